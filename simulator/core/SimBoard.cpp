@@ -1,0 +1,115 @@
+#include "simulator/core/SimBoard.h"
+
+#include "board/QlRecords.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+template <class T> std::vector<uint8_t> toBytes(const std::vector<T>& v) {
+    std::vector<uint8_t> out(v.size() * sizeof(T));
+    if (!out.empty()) std::memcpy(out.data(), v.data(), out.size());
+    return out;
+}
+
+// Takes a stored block only when it has exactly the size the board expects.
+template <class T> void fromBytes(const Blobs& blobs, const char* name, std::vector<T>& v) {
+    const auto it = blobs.find(name);
+    if (it != blobs.end() && it->second.size() == v.size() * sizeof(T) && !v.empty())
+        std::memcpy(v.data(), it->second.data(), it->second.size());
+}
+
+TQlBoardMiscInfoEx defaultMisc(const BoardDef& def) {
+    TQlBoardMiscInfoEx m{};
+    m.MainBoard.PcbVer = 1;
+    m.MainBoard.BoardType = def.boardType;
+    m.MainBoard.SeqNo = def.seqNo;
+    m.SubBoard.PcbVer = def.subBoardType ? 1 : 0;
+    m.SubBoard.BoardType = def.subBoardType;
+    m.SubBoard.SeqNo = def.subSeqNo;
+    m.CalDate.Year = 2026;
+    m.CalDate.Month = 1;
+    m.CalDate.Day = 15;
+    std::snprintf(m.CalBoxSerial, sizeof m.CalBoxSerial, "CB-%04X", def.seqNo);
+    m.Config.EnabledCan = def.can > 0;
+    m.Config.EnabledMultiplex = def.multiplex;
+    return m;
+}
+
+} // namespace
+
+Board::Board(Flavour f, const BoardDef& d) : flavour(f), def(d), params(f, d), ports(0x100) {
+    for (auto& bar : bars) bar.assign(kBarBytes, 0);
+    const TQlBoardMiscInfoEx m = defaultMisc(def);
+    misc.assign(reinterpret_cast<const uint8_t*>(&m), reinterpret_cast<const uint8_t*>(&m) + sizeof m);
+
+    // Factory calibration: values differ per channel and range so a mix-up shows.
+    for (uint32_t ch = 0; ch < def.ai; ++ch) {
+        for (uint32_t r = 0; r < kCalRanges; ++r)
+            calDac.push_back(CalDac3{uint8_t(100 + 10 * r), uint8_t(120 + ch), uint8_t(60 + ch)});
+        calAdj.push_back(uint32_t(0x8000 + ch) | uint32_t(0x7F00 + ch) << 16);
+        for (uint32_t m = 0; m < kCalModesDsa; ++m)
+            calDacDsa.push_back(CalDacDsa{int32_t(ch) - 4, 1.0f + 0.001f * float(ch + m)});
+    }
+    for (auto& a : adjustment) a.assign(kAdjRecordBytes, 0);
+
+    ai.resize(def.ai);
+    ctr.resize(def.ctr);
+    di.resize(def.di);
+    loadState();
+    calDacCache = calDac;
+    calAdjCache = calAdj;
+    calDacDsaCache = calDacDsa;
+}
+
+uint32_t Board::channelCount(ChannelKind kind) const {
+    switch (kind) {
+    case ChannelKind::AI: return def.ai;
+    case ChannelKind::CTR: return def.ctr;
+    case ChannelKind::DI: return def.di;
+    }
+    return 0;
+}
+
+std::filesystem::path Board::stateFile() const {
+    char name[40];
+    std::snprintf(name, sizeof name, "%s-%08x.state", flavour == Flavour::Daq ? "daq" : "dsa",
+                  def.serial());
+    return stateFolder() / name;
+}
+
+void Board::loadState() {
+    const Blobs blobs = loadBlobs(stateFile());
+    fromBytes(blobs, "misc", misc);
+    fromBytes(blobs, "caldac", calDac);
+    fromBytes(blobs, "caladj", calAdj);
+    fromBytes(blobs, "caldacdsa", calDacDsa);
+    fromBytes(blobs, "adjust0", adjustment[0]);
+    fromBytes(blobs, "adjust1", adjustment[1]);
+    // EEPROM words as (device, address, word) triples.
+    if (const auto it = blobs.find("eeprom"); it != blobs.end()) {
+        std::vector<uint32_t> triples(it->second.size() / sizeof(uint32_t));
+        if (!triples.empty()) std::memcpy(triples.data(), it->second.data(), triples.size() * sizeof(uint32_t));
+        for (size_t i = 0; i + 2 < triples.size(); i += 3)
+            eeprom[triples[i]][triples[i + 1]] = uint16_t(triples[i + 2]);
+    }
+}
+
+bool Board::saveState() const {
+    Blobs blobs;
+    blobs["misc"] = misc;
+    blobs["caldac"] = toBytes(calDac);
+    blobs["caladj"] = toBytes(calAdj);
+    blobs["caldacdsa"] = toBytes(calDacDsa);
+    blobs["adjust0"] = adjustment[0];
+    blobs["adjust1"] = adjustment[1];
+    std::vector<uint32_t> triples;
+    for (const auto& [device, words] : eeprom)
+        for (const auto& [address, word] : words) triples.insert(triples.end(), {device, address, word});
+    if (!triples.empty()) blobs["eeprom"] = toBytes(triples);
+    return saveBlobs(stateFile(), blobs);
+}
+
+} // namespace sim

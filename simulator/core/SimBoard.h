@@ -1,0 +1,99 @@
+#pragma once
+
+// One substitute board: its description, parameters, registers, EEPROM, calibration data
+// and channels. Guarded by the library's lock; never touched without it.
+
+#include "simulator/core/SimConfig.h"
+#include "simulator/core/SimParams.h"
+#include "simulator/core/SimState.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+enum class ChannelKind { AI, CTR, DI };
+
+struct AiChannel {
+    uint8_t gain = 0;
+    uint8_t reserved = 0; // dsa property byte 3, kept as written
+    uint16_t acCoupling = 0;
+    uint16_t ampGain = 0;
+    uint8_t currentOnOff = 1; // ICP current off
+    uint8_t singleEnded = 0;
+    uint16_t icpControl = 0;
+};
+
+struct CtrChannel {
+    std::array<uint8_t, 64> record{};    // counter set-up record, as last written
+    std::array<uint8_t, 64> property{};  // property record, as last written
+    std::array<uint8_t, 8> super{};      // sub-counter record
+    std::array<uint8_t, 3> shortProp{};  // short property: two capability bytes and a reset request
+    uint32_t resets = 0;                 // how often the count was cleared
+};
+
+struct DiChannel {
+    std::array<uint8_t, 132> record{};
+};
+
+// Calibration DAC values of one channel and gain range (data-acquisition boards).
+struct CalDac3 {
+    uint8_t reference, offsetGnd, offsetSen;
+};
+
+// Offset and gain correction of one channel and mode (dynamic-signal boards).
+struct CalDacDsa {
+    int32_t offset;
+    float gain;
+};
+
+inline constexpr uint32_t kBarCount = 3;
+inline constexpr uint32_t kBarBytes = 0x10000;
+inline constexpr uint32_t kCalRanges = 4;    // gain ranges of a data-acquisition channel
+inline constexpr uint32_t kCalModesDsa = 5;  // gain codes of a dynamic-signal channel
+inline constexpr uint32_t kAdjRecordBytes = 600;
+inline constexpr uint32_t kMiscBytes = 124;
+
+struct Board {
+    Board(Flavour flavour, const BoardDef& def);
+
+    Flavour flavour;
+    BoardDef def;
+    ParamStore params;
+    bool open = false;
+
+    std::array<std::vector<uint8_t>, kBarCount> bars;
+    std::vector<uint8_t> ports;
+
+    // Kept across power cycles.
+    std::vector<uint8_t> misc;                         // identity, calibration and config block
+    std::map<uint32_t, std::map<uint32_t, uint16_t>> eeprom; // device -> address -> word
+    std::vector<CalDac3> calDac;                       // [channel * kCalRanges + range]
+    std::vector<uint32_t> calAdj;                      // gain | offset << 16, per channel
+    std::vector<CalDacDsa> calDacDsa;                  // [channel * kCalModesDsa + mode]
+    std::array<std::vector<uint8_t>, 2> adjustment;    // trigger-level pins, main and expansion
+
+    // The working copy of the calibration data that QlReadEeprom reloads and QlWriteEeprom
+    // commits; the fields above hold what the EEPROM holds.
+    std::vector<CalDac3> calDacCache;
+    std::vector<uint32_t> calAdjCache;
+    std::vector<CalDacDsa> calDacDsaCache;
+
+    std::vector<AiChannel> ai;
+    std::vector<CtrChannel> ctr;
+    std::vector<DiChannel> di;
+    std::array<std::vector<uint32_t>, 3> registered; // local channel numbers, in order added
+
+    uint32_t channelCount(ChannelKind kind) const;
+    std::vector<uint32_t>& registeredOf(ChannelKind kind) { return registered[size_t(kind)]; }
+
+    std::filesystem::path stateFile() const;
+    void loadState();
+    // False when the state folder cannot be written.
+    bool saveState() const;
+};
+
+} // namespace sim

@@ -1,0 +1,308 @@
+#include "simulator/core/SimConfig.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <limits>
+#include <type_traits>
+#include <variant>
+
+namespace sim {
+namespace {
+
+using Field = std::variant<uint32_t BoardDef::*, int32_t BoardDef::*, uint16_t BoardDef::*,
+                           bool BoardDef::*>;
+
+struct Key {
+    const char* name;
+    Field field;
+};
+
+const Key kBoardKeys[] = {
+    {"model", &BoardDef::model},
+    {"board_type", &BoardDef::boardType},
+    {"seq_no", &BoardDef::seqNo},
+    {"sub_board_type", &BoardDef::subBoardType},
+    {"sub_seq_no", &BoardDef::subSeqNo},
+    {"slot", &BoardDef::slot},
+    {"bus", &BoardDef::bus},
+    {"mode", &BoardDef::mode},
+    {"master", &BoardDef::master},
+    {"term", &BoardDef::term},
+    {"fpga_main", &BoardDef::fpgaMain},
+    {"fpga_sub", &BoardDef::fpgaSub},
+    {"ai", &BoardDef::ai},
+    {"ctr", &BoardDef::ctr},
+    {"sub_ctr", &BoardDef::subCtr},
+    {"di", &BoardDef::di},
+    {"can", &BoardDef::can},
+    {"max_rate", &BoardDef::maxRate},
+    {"min_rate", &BoardDef::minRate},
+    {"resolution", &BoardDef::resolution},
+    {"input_range", &BoardDef::inputRange},
+    {"timebase", &BoardDef::timebase},
+    {"rs485", &BoardDef::rs485},
+    {"uart", &BoardDef::uart},
+    {"ext_trigger", &BoardDef::extTrigger},
+    {"ext_clock", &BoardDef::extClock},
+    {"ctr_clk_out", &BoardDef::ctrClkOut},
+    {"ctr_shared_di", &BoardDef::ctrSharedDi},
+    {"multiplex", &BoardDef::multiplex},
+    {"extra_ctr", &BoardDef::extraCtr},
+    {"ctr_adj", &BoardDef::ctrAdj},
+    {"sub_ctr_support", &BoardDef::subCtrSupport},
+    {"ai_amp", &BoardDef::aiAmp},
+    {"ext_pll", &BoardDef::extPll},
+    {"di32", &BoardDef::di32},
+    {"ctr_filter", &BoardDef::ctrFilter},
+    {"di_filter", &BoardDef::diFilter},
+    {"ai_pair", &BoardDef::aiPair},
+    {"packed", &BoardDef::packed},
+};
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+[[noreturn]] void fail(int line, const std::string& what) {
+    throw std::runtime_error("substitute board configuration, line " + std::to_string(line) +
+                             ": " + what);
+}
+
+// Decimal, or hexadecimal with 0x; a full match is required.
+int64_t number(int line, const std::string& text) {
+    if (text.empty()) fail(line, "a number is missing");
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (errno || *end) fail(line, "not a number: " + text);
+    return v;
+}
+
+void setField(BoardDef& b, const Field& field, int line, const std::string& value) {
+    const int64_t v = number(line, value);
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_reference_t<decltype(b.*member)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (v != 0 && v != 1) fail(line, "expected 0 or 1: " + value);
+                b.*member = v == 1;
+            } else {
+                if (v < int64_t(std::numeric_limits<T>::min()) ||
+                    v > int64_t(std::numeric_limits<T>::max()))
+                    fail(line, "out of range: " + value);
+                b.*member = T(v);
+            }
+        },
+        field);
+}
+
+void setFault(FaultDef& f, int line, const std::string& key, const std::string& value) {
+    if (key == "entry") f.entry = value;
+    else if (key == "board") f.board = uint32_t(number(line, value));
+    else if (key == "code") f.code = int32_t(number(line, value));
+    else if (key == "skip") f.skip = uint32_t(number(line, value));
+    else if (key == "count") f.count = uint32_t(number(line, value));
+    else fail(line, "unknown fault key: " + key);
+}
+
+} // namespace
+
+SimConfig parseSimConfig(const std::string& text) {
+    SimConfig config;
+    enum class Section { None, Board, Fault } section = Section::None;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        const std::string s = trim(raw.substr(0, raw.find('#')));
+        if (s.empty()) continue;
+        if (s == "[board]") {
+            config.boards.emplace_back();
+            section = Section::Board;
+            continue;
+        }
+        if (s == "[fault]") {
+            config.faults.emplace_back();
+            section = Section::Fault;
+            continue;
+        }
+        if (s.front() == '[') fail(line, "unknown section: " + s);
+        const auto eq = s.find('=');
+        if (eq == std::string::npos) fail(line, "expected key = value");
+        const std::string key = trim(s.substr(0, eq));
+        const std::string value = trim(s.substr(eq + 1));
+        if (section == Section::Fault) {
+            setFault(config.faults.back(), line, key, value);
+        } else if (section == Section::Board) {
+            const Key* k = nullptr;
+            for (const Key& candidate : kBoardKeys)
+                if (key == candidate.name) k = &candidate;
+            if (!k) fail(line, "unknown board key: " + key);
+            setField(config.boards.back(), k->field, line, value);
+        } else {
+            fail(line, "key outside a [board] or [fault] section");
+        }
+    }
+    for (const FaultDef& f : config.faults)
+        if (f.entry.empty()) throw std::runtime_error("substitute board configuration: a fault names no entry");
+    return config;
+}
+
+SimConfig defaultSimConfig(Flavour flavour) {
+    SimConfig c;
+    if (flavour == Flavour::Daq) {
+        // The master of a chain: counters with clock outputs, DI, CAN and RS-485.
+        BoardDef master;
+        master.model = 0x1120;
+        master.seqNo = 0x0001;
+        master.slot = 3;
+        master.mode = 0x10001;
+        master.master = true;
+        master.ai = 16;
+        master.ctr = 4;
+        master.di = 1;
+        master.di32 = true;
+        master.can = 2;
+        master.rs485 = true;
+        master.ctrClkOut = true;
+        master.ctrSharedDi = true;
+        master.multiplex = true;
+        master.extraCtr = true;
+        master.aiPair = true;
+        master.maxRate = 100000;
+        master.timebase = 80000000;
+        c.boards.push_back(master);
+
+        // A 5 MHz board with analog-input DAC set-up and firmware download.
+        BoardDef fast;
+        fast.model = 0x4190;
+        fast.seqNo = 0x0002;
+        fast.slot = 4;
+        fast.mode = 0x10002;
+        fast.ai = 8;
+        fast.maxRate = 5000000;
+        fast.timebase = 80000000;
+        fast.fpgaMain = 0x210;
+        c.boards.push_back(fast);
+
+        // Counter adjustment on an expansion module (model bit 4) and sub-counters.
+        BoardDef adj;
+        adj.model = 0x1110;
+        adj.seqNo = 0x0003;
+        adj.subBoardType = 0x0102;
+        adj.subSeqNo = 0x0003;
+        adj.slot = 5;
+        adj.mode = 0x10002;
+        adj.ai = 16;
+        adj.ctr = 8;
+        adj.subCtr = 4;
+        adj.subCtrSupport = true;
+        adj.ctrAdj = true;
+        adj.di = 1;
+        adj.maxRate = 100000;
+        adj.timebase = 80000000;
+        c.boards.push_back(adj);
+
+        // The last slave of the chain, terminating it.
+        BoardDef slave;
+        slave.model = 0x2110;
+        slave.seqNo = 0x0004;
+        slave.slot = 6;
+        slave.mode = 0x10003;
+        slave.term = true;
+        slave.ai = 32;
+        slave.maxRate = 100000;
+        slave.timebase = 80000000;
+        c.boards.push_back(slave);
+    } else {
+        // A standard board: counters, DI, CAN, RS-485 and UART.
+        BoardDef standard;
+        standard.model = 0x1210;
+        standard.boardType = 0x0201;
+        standard.seqNo = 0x0001;
+        standard.slot = 3;
+        standard.mode = 0x10001;
+        standard.master = true;
+        standard.ai = 16;
+        standard.ctr = 4;
+        standard.di = 1;
+        standard.can = 2;
+        standard.rs485 = true;
+        standard.uart = true;
+        standard.ctrClkOut = true;
+        standard.extPll = true;
+        standard.maxRate = 204800;
+        standard.resolution = 24;
+        standard.timebase = 12800000;
+        c.boards.push_back(standard);
+
+        // An older model with the older clock-output layout.
+        BoardDef older;
+        older.model = 0x121B;
+        older.boardType = 0x0201;
+        older.seqNo = 0x0002;
+        older.slot = 4;
+        older.mode = 0x10002;
+        older.ai = 16;
+        older.ctr = 2;
+        older.maxRate = 102400;
+        older.resolution = 24;
+        older.timebase = 12800000;
+        c.boards.push_back(older);
+
+        // Input amplifiers (ICP, AC coupling) and the shift-register control.
+        BoardDef amp;
+        amp.model = 0x4210;
+        amp.boardType = 0x0201;
+        amp.seqNo = 0x0003;
+        amp.slot = 5;
+        amp.mode = 0x10004;
+        amp.ai = 8;
+        amp.aiAmp = true;
+        amp.packed = true;
+        amp.ctr = 2;
+        amp.ctrAdj = true;
+        amp.subCtr = 2;
+        amp.subCtrSupport = true;
+        amp.maxRate = 204800;
+        amp.resolution = 24;
+        amp.timebase = 12800000;
+        c.boards.push_back(amp);
+
+        // A model with bit 15: fewer counter pins, no DIO output.
+        BoardDef b15;
+        b15.model = 0x8210;
+        b15.boardType = 0x0201;
+        b15.seqNo = 0x0004;
+        b15.slot = 6;
+        b15.mode = 0x10003;
+        b15.term = true;
+        b15.ai = 4;
+        b15.ctr = 2;
+        b15.di = 1;
+        b15.maxRate = 204800;
+        b15.resolution = 24;
+        b15.timebase = 12800000;
+        c.boards.push_back(b15);
+    }
+    return c;
+}
+
+SimConfig loadSimConfig(Flavour flavour) {
+    const char* path = std::getenv("QLSIM_CONFIG");
+    if (!path || !*path) return defaultSimConfig(flavour);
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error(std::string("cannot read substitute board configuration ") + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseSimConfig(text.str());
+}
+
+} // namespace sim

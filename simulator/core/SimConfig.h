@@ -1,0 +1,81 @@
+#pragma once
+
+// The description of a substitute board set: which boards exist and which entries are made
+// to fail. Read from the file named by QLSIM_CONFIG, or the built-in set of each library.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Flavour { Daq, Dsa };
+
+struct BoardDef {
+    uint32_t model = 0;
+    uint16_t boardType = 0x0101; // serial number, high half
+    uint16_t seqNo = 1;          // serial number, low half
+    uint16_t subBoardType = 0;
+    uint16_t subSeqNo = 0;
+    int32_t slot = 0;
+    int32_t bus = 1;
+    int32_t mode = 0x10000;
+    bool master = false;
+    bool term = false;
+    uint16_t fpgaMain = 0x100;
+    uint16_t fpgaSub = 0x1;
+    uint32_t ai = 16;
+    uint32_t ctr = 0;
+    uint32_t subCtr = 0;
+    uint32_t di = 0;
+    uint32_t can = 0;
+    uint32_t maxRate = 100000;
+    uint32_t minRate = 1;
+    uint32_t resolution = 16;
+    uint32_t inputRange = 10;
+    uint32_t timebase = 10000000; // sample clock the rate divisor works on, Hz
+    bool rs485 = false;
+    bool uart = false;
+    bool extTrigger = true;
+    bool extClock = true;
+    bool ctrClkOut = false;
+    bool ctrSharedDi = false;
+    bool multiplex = false;
+    bool extraCtr = false;
+    bool ctrAdj = false;
+    bool subCtrSupport = false;
+    bool aiAmp = false;
+    bool extPll = false;
+    bool di32 = false;     // DI expansion module fitted: 32-bit inputs
+    bool ctrFilter = true; // counter input filters can be set
+    bool diFilter = true;  // per-bit DI filters can be set
+    bool aiPair = false;   // daq: channel i has a partner channel i + 8
+    bool packed = false;   // dsa: samples arrive packed as 16-bit values
+
+    uint32_t serial() const { return uint32_t(boardType) << 16 | seqNo; }
+};
+
+struct FaultDef {
+    std::string entry;              // export name
+    std::optional<uint32_t> board;  // only calls addressed to this board
+    int32_t code = 0;               // last error reported
+    uint32_t skip = 0;              // matching calls that still succeed first
+    std::optional<uint32_t> count;  // failures before the entry works again; empty: always
+};
+
+struct SimConfig {
+    std::vector<BoardDef> boards;
+    std::vector<FaultDef> faults;
+};
+
+// Parses the configuration text; throws std::runtime_error naming the line on bad input.
+SimConfig parseSimConfig(const std::string& text);
+
+// The built-in board set of a library.
+SimConfig defaultSimConfig(Flavour flavour);
+
+// The configuration in force: the file named by QLSIM_CONFIG, else the built-in set.
+SimConfig loadSimConfig(Flavour flavour);
+
+} // namespace sim

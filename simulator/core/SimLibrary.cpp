@@ -1,0 +1,254 @@
+#include "simulator/core/SimLibrary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace sim {
+namespace {
+
+thread_local int32_t tLastError = 0;
+
+constexpr uint32_t kUpdateSelectors = 1 | 2 | 4 | 8 | 16;
+constexpr uint32_t kUpdateCounters = 4;
+constexpr uint32_t kParamResetCounter = 1362;
+constexpr uint32_t kParamGroupStatus = 1827;
+constexpr uint32_t kEepromAddressLimit = 0x10000;
+
+} // namespace
+
+std::vector<uint32_t> Group::boards() const {
+    std::vector<uint32_t> all{master};
+    all.insert(all.end(), slaves.begin(), slaves.end());
+    return all;
+}
+
+SimLibrary& SimLibrary::instance() {
+    static SimLibrary library(libraryFlavour());
+    return library;
+}
+
+int32_t SimLibrary::lastError() { return tLastError; }
+void SimLibrary::setLastError(int32_t code) { tLastError = code; }
+
+void SimLibrary::injectFault(const char* entry, uint32_t board) {
+    for (ActiveFault& f : faults_) {
+        if (f.def.entry != entry || (f.def.board && *f.def.board != board)) continue;
+        if (++f.seen <= f.def.skip) continue;
+        if (f.def.count && f.failed >= *f.def.count) continue;
+        ++f.failed;
+        throw SimFail{f.def.code};
+    }
+}
+
+void SimLibrary::initialBoards() {
+    SimConfig config;
+    try {
+        config = loadSimConfig(flavour_);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        boards_.clear();
+        groups_.clear();
+        faults_.clear();
+        throw SimFail{kErrBoardNotFound};
+    }
+    boards_.clear();
+    groups_.clear();
+    faults_.clear();
+    for (const BoardDef& def : config.boards) boards_.push_back(std::make_unique<Board>(flavour_, def));
+    for (const FaultDef& def : config.faults) faults_.push_back(ActiveFault{def});
+    injectFault("QlInitialBoards", 0);
+}
+
+Board& SimLibrary::board(uint32_t no) {
+    if (no >= boards_.size()) throw SimFail{kErrInvalidBoard};
+    return *boards_[no];
+}
+
+void SimLibrary::open(uint32_t no) { board(no).open = true; }
+void SimLibrary::close(uint32_t no) { board(no).open = false; }
+
+uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
+    if (id == kParamLastError) return uint32_t(tLastError);
+    Board& b = board(no);
+    if (id == kParamGroupStatus && b.params.known(id)) {
+        const auto g = groupOf(no);
+        return g ? uint32_t(groups_[*g].boards().size()) : 0;
+    }
+    return b.params.get(id);
+}
+
+void SimLibrary::setParam(uint32_t no, uint32_t id, uint32_t value) { board(no).params.set(id, value); }
+
+void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
+    // All boards take the value or none does.
+    const std::vector<uint32_t> members = group(master).boards();
+    std::vector<ParamStore> updated;
+    for (uint32_t no : members) {
+        updated.push_back(board(no).params);
+        updated.back().set(id, value);
+    }
+    for (size_t i = 0; i < members.size(); ++i) board(members[i]).params = updated[i];
+}
+
+void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
+    Board& b = board(no);
+    if (selector == 0 || (selector & ~kUpdateSelectors)) throw SimFail{kErrInvalidValue};
+    if ((selector & kUpdateCounters) && flavour_ == Flavour::Daq && b.params.known(kParamResetCounter)) {
+        const uint32_t ch = b.params.raw(kParamResetCounter);
+        if (ch < b.ctr.size()) ++b.ctr[ch].resets;
+    }
+}
+
+void SimLibrary::syncUpdateParams(uint32_t master, uint32_t selector) {
+    for (uint32_t no : group(master).boards()) updateParams(no, selector);
+}
+
+std::optional<uint32_t> SimLibrary::groupOf(uint32_t no) const {
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        const Group& g = groups_[i];
+        if (g.master == no || std::find(g.slaves.begin(), g.slaves.end(), no) != g.slaves.end())
+            return uint32_t(i);
+    }
+    return std::nullopt;
+}
+
+void SimLibrary::syncClear() { groups_.clear(); }
+
+void SimLibrary::syncSetMaster(uint32_t no, bool slaveMaster) {
+    board(no);
+    // A board leads or serves one group at a time: taking it out of another group first.
+    if (const auto g = groupOf(no)) {
+        Group& old = groups_[*g];
+        if (old.master == no) groups_.erase(groups_.begin() + *g);
+        else std::erase(old.slaves, no);
+    }
+    groups_.push_back(Group{no, slaveMaster, {}});
+}
+
+void SimLibrary::syncAddSlave(uint32_t no) {
+    board(no);
+    if (groups_.empty()) throw SimFail{kErrMasterNotExists};
+    if (groupOf(no)) throw SimFail{kErrInvalidValue};
+    groups_.back().slaves.push_back(no);
+}
+
+void SimLibrary::syncClose(uint32_t master) {
+    const auto it = std::find_if(groups_.begin(), groups_.end(),
+                                 [master](const Group& g) { return g.master == master; });
+    if (it == groups_.end()) throw SimFail{kErrMasterNotExists};
+    groups_.erase(it);
+}
+
+Group& SimLibrary::group(uint32_t master) {
+    board(master);
+    for (Group& g : groups_)
+        if (g.master == master) return g;
+    throw SimFail{kErrMasterNotExists};
+}
+
+std::vector<uint32_t> SimLibrary::view(uint32_t no, bool isGroup) {
+    if (isGroup) return group(no).boards();
+    board(no);
+    return {no};
+}
+
+uint32_t SimLibrary::maxChannels(uint32_t no, bool isGroup, ChannelKind kind) {
+    uint32_t total = 0;
+    for (uint32_t member : view(no, isGroup)) total += board(member).channelCount(kind);
+    return total;
+}
+
+ChannelRef SimLibrary::channel(uint32_t no, bool isGroup, ChannelKind kind, uint32_t index) {
+    for (uint32_t member : view(no, isGroup)) {
+        Board& b = board(member);
+        if (index < b.channelCount(kind)) return ChannelRef{b, member, index};
+        index -= b.channelCount(kind);
+    }
+    throw SimFail{kErrInvalidChannel};
+}
+
+void SimLibrary::addChannel(uint32_t no, bool isGroup, ChannelKind kind, uint32_t index) {
+    const ChannelRef ref = channel(no, isGroup, kind, index);
+    auto& list = ref.board.registeredOf(kind);
+    if (std::find(list.begin(), list.end(), ref.local) == list.end()) list.push_back(ref.local);
+}
+
+void SimLibrary::clearChannels(uint32_t no, bool isGroup, ChannelKind kind) {
+    for (uint32_t member : view(no, isGroup)) board(member).registeredOf(kind).clear();
+}
+
+int32_t SimLibrary::channelCount(uint32_t no, bool isGroup, ChannelKind kind) {
+    size_t total = 0;
+    for (uint32_t member : view(no, isGroup)) total += board(member).registeredOf(kind).size();
+    return int32_t(total);
+}
+
+int32_t SimLibrary::channelNo(uint32_t no, bool isGroup, ChannelKind kind, uint32_t k) {
+    uint32_t offset = 0;
+    for (uint32_t member : view(no, isGroup)) {
+        Board& b = board(member);
+        const auto& list = b.registeredOf(kind);
+        if (k < list.size()) return int32_t(offset + list[k]);
+        k -= uint32_t(list.size());
+        offset += b.channelCount(kind);
+    }
+    return -1;
+}
+
+uint8_t* SimLibrary::registerBytes(uint32_t no, uint32_t bar, uint32_t offset, uint32_t width) {
+    Board& b = board(no);
+    if (bar >= kBarCount || offset % width != 0 || offset > kBarBytes - width)
+        throw SimFail{kErrInvalidValue};
+    return b.bars[bar].data() + offset;
+}
+
+uint8_t* SimLibrary::portBytes(uint32_t no, uint32_t port, uint32_t width) {
+    Board& b = board(no);
+    if (port > b.ports.size() - width) throw SimFail{kErrInvalidValue};
+    return b.ports.data() + port;
+}
+
+uint16_t SimLibrary::readEeprom(uint32_t no, uint32_t device, uint32_t address) {
+    Board& b = board(no);
+    if (address >= kEepromAddressLimit) throw SimFail{kErrInvalidValue};
+    const auto dev = b.eeprom.find(device);
+    if (dev == b.eeprom.end()) return 0xFFFF; // erased
+    const auto word = dev->second.find(address);
+    return word == dev->second.end() ? 0xFFFF : word->second;
+}
+
+void SimLibrary::writeEeprom(uint32_t no, uint32_t device, uint32_t address, uint16_t value) {
+    Board& b = board(no);
+    if (address >= kEepromAddressLimit) throw SimFail{kErrInvalidValue};
+    const auto previous = b.eeprom;
+    b.eeprom[device][address] = value;
+    try {
+        persist(b);
+    } catch (const SimFail&) {
+        b.eeprom = previous;
+        throw;
+    }
+}
+
+void SimLibrary::reloadCalibration(uint32_t no) {
+    Board& b = board(no);
+    b.calDacCache = b.calDac;
+    b.calAdjCache = b.calAdj;
+    b.calDacDsaCache = b.calDacDsa;
+}
+
+void SimLibrary::commitCalibration(uint32_t no) {
+    Board& b = board(no);
+    b.calDac = b.calDacCache;
+    b.calAdj = b.calAdjCache;
+    b.calDacDsa = b.calDacDsaCache;
+    persist(b);
+}
+
+void SimLibrary::persist(Board& b) {
+    if (!b.saveState()) throw SimFail{kErrCannotUpdateCal};
+}
+
+} // namespace sim

@@ -1,0 +1,137 @@
+#pragma once
+
+// The substitute board library: the boards of the configured set, their groups and the
+// calls that act on them. Every exported entry runs through call() or count(), which take
+// the library's lock, apply injected faults and turn a SimFail into the entry's failure
+// result and the calling thread's last error code.
+
+#include "simulator/core/SimBoard.h"
+#include "simulator/core/SimConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// Defined by each library: which one it is.
+Flavour libraryFlavour();
+
+// A board group led by its master (or slave master) board.
+struct Group {
+    uint32_t master;
+    bool slaveMaster = false;
+    std::vector<uint32_t> slaves;
+
+    std::vector<uint32_t> boards() const;
+};
+
+// Where a channel index of a board or group lives.
+struct ChannelRef {
+    Board& board;
+    uint32_t boardNo;
+    uint32_t local;
+};
+
+class SimLibrary {
+public:
+    static SimLibrary& instance();
+
+    // Runs f under the lock. Returns the success flag of the entry.
+    template <class F> bool call(const char* entry, uint32_t board, F&& f) {
+        std::lock_guard lock(mutex_);
+        try {
+            injectFault(entry, board);
+            f(*this);
+            return true;
+        } catch (const SimFail& failure) {
+            setLastError(failure.code);
+            return false;
+        }
+    }
+
+    // The same for entries that return a count or channel number: -1 on failure.
+    template <class F> int32_t count(const char* entry, uint32_t board, F&& f) {
+        std::lock_guard lock(mutex_);
+        try {
+            injectFault(entry, board);
+            return f(*this);
+        } catch (const SimFail& failure) {
+            setLastError(failure.code);
+            return -1;
+        }
+    }
+
+    static int32_t lastError();
+    static void setLastError(int32_t code);
+
+    Flavour flavour() const { return flavour_; }
+
+    // Boards.
+    void initialBoards();
+    uint32_t boardCount() const { return uint32_t(boards_.size()); }
+    Board& board(uint32_t no);
+    void open(uint32_t no);
+    void close(uint32_t no);
+
+    // Parameters.
+    uint32_t getParam(uint32_t board, uint32_t id);
+    void setParam(uint32_t board, uint32_t id, uint32_t value);
+    void syncSetParam(uint32_t group, uint32_t id, uint32_t value);
+    void updateParams(uint32_t board, uint32_t selector);
+    void syncUpdateParams(uint32_t group, uint32_t selector);
+
+    // Groups.
+    void syncClear();
+    void syncSetMaster(uint32_t board, bool slaveMaster);
+    void syncAddSlave(uint32_t board);
+    void syncClose(uint32_t group);
+    Group& group(uint32_t master);
+
+    // Channels of one board (group = false) or of the group the board leads (group = true).
+    std::vector<uint32_t> view(uint32_t board, bool group);
+    uint32_t maxChannels(uint32_t board, bool group, ChannelKind kind);
+    ChannelRef channel(uint32_t board, bool group, ChannelKind kind, uint32_t index);
+    void addChannel(uint32_t board, bool group, ChannelKind kind, uint32_t index);
+    void clearChannels(uint32_t board, bool group, ChannelKind kind);
+    int32_t channelCount(uint32_t board, bool group, ChannelKind kind);
+    int32_t channelNo(uint32_t board, bool group, ChannelKind kind, uint32_t k);
+
+    // Registers, ports and EEPROM.
+    uint8_t* registerBytes(uint32_t board, uint32_t bar, uint32_t offset, uint32_t width);
+    uint8_t* portBytes(uint32_t board, uint32_t port, uint32_t width);
+    uint16_t readEeprom(uint32_t board, uint32_t device, uint32_t address);
+    void writeEeprom(uint32_t board, uint32_t device, uint32_t address, uint16_t value);
+    void reloadCalibration(uint32_t board);
+    void commitCalibration(uint32_t board);
+    void persist(Board& board);
+
+private:
+    explicit SimLibrary(Flavour flavour) : flavour_(flavour) {}
+    void injectFault(const char* entry, uint32_t board);
+    std::optional<uint32_t> groupOf(uint32_t board) const;
+
+    struct ActiveFault {
+        FaultDef def;
+        uint32_t seen = 0;
+        uint32_t failed = 0;
+    };
+
+    std::mutex mutex_;
+    const Flavour flavour_;
+    std::vector<std::unique_ptr<Board>> boards_;
+    std::vector<Group> groups_;
+    std::vector<ActiveFault> faults_;
+};
+
+// Argument checks shared by the entries.
+template <class T> T& deref(T* p) {
+    if (!p) throw SimFail{kErrInvalidValue};
+    return *p;
+}
+
+} // namespace sim
+
+#define QL_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,0 +1,93 @@
+#include "simulator/core/SimConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace sim;
+
+TEST(SimConfig, ReadsBoardsAndFaults) {
+    const SimConfig c = parseSimConfig(R"(
+# two boards and a fault
+[board]
+model = 0x4190
+board_type = 0x0101
+seq_no = 7          # trailing comment
+mode = 0x10002
+ai = 8
+rs485 = 1
+[board]
+model=0x1120
+[fault]
+entry = QlSyncStart
+code = 517
+board = 1
+skip = 2
+count = 3
+)");
+    ASSERT_EQ(c.boards.size(), 2u);
+    EXPECT_EQ(c.boards[0].model, 0x4190u);
+    EXPECT_EQ(c.boards[0].serial(), 0x01010007u);
+    EXPECT_EQ(c.boards[0].mode, 0x10002);
+    EXPECT_EQ(c.boards[0].ai, 8u);
+    EXPECT_TRUE(c.boards[0].rs485);
+    EXPECT_EQ(c.boards[1].model, 0x1120u);
+    EXPECT_EQ(c.boards[1].ai, BoardDef{}.ai);
+    ASSERT_EQ(c.faults.size(), 1u);
+    EXPECT_EQ(c.faults[0].entry, "QlSyncStart");
+    EXPECT_EQ(c.faults[0].code, 517);
+    EXPECT_EQ(c.faults[0].board, 1u);
+    EXPECT_EQ(c.faults[0].skip, 2u);
+    EXPECT_EQ(c.faults[0].count, 3u);
+}
+
+TEST(SimConfig, RefusesBadInputNamingTheLine) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"[board]\ncolour = 3\n", "line 2: unknown board key"},
+        {"[board]\nai = sixteen\n", "line 2: not a number"},
+        {"[board]\nseq_no = 0x10000\n", "line 2: out of range"},
+        {"[board]\nrs485 = 2\n", "line 2: expected 0 or 1"},
+        {"ai = 4\n", "line 1: key outside"},
+        {"[boards]\n", "line 1: unknown section"},
+        {"[board]\nai\n", "line 2: expected key = value"},
+        {"[fault]\ncode = 5\n", "names no entry"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseSimConfig(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SimConfig, DefaultSetsCoverTheModelFamilies) {
+    const SimConfig daq = defaultSimConfig(Flavour::Daq);
+    ASSERT_GE(daq.boards.size(), 3u);
+    const auto hasDaq = [&](auto pred) {
+        return std::any_of(daq.boards.begin(), daq.boards.end(), pred);
+    };
+    EXPECT_TRUE(hasDaq([](const BoardDef& b) {
+        return b.master && b.ctr > 0 && b.ctrClkOut && b.di > 0 && b.can > 0 && b.rs485;
+    }));
+    EXPECT_TRUE(hasDaq([](const BoardDef& b) {
+        return (b.model & 0x4190) == 0x4190 || (b.model & 0x41A0) == 0x41A0;
+    }));
+    EXPECT_TRUE(hasDaq([](const BoardDef& b) { return b.ctrAdj && (b.model & 0x10); }));
+    EXPECT_TRUE(hasDaq([](const BoardDef& b) { return b.mode == 0x10002 || b.mode == 0x10003; }));
+
+    const SimConfig dsa = defaultSimConfig(Flavour::Dsa);
+    ASSERT_GE(dsa.boards.size(), 3u);
+    const auto hasDsa = [&](auto pred) {
+        return std::any_of(dsa.boards.begin(), dsa.boards.end(), pred);
+    };
+    EXPECT_TRUE(hasDsa([](const BoardDef& b) { return b.model >= 0x121A && b.model <= 0x121C; }));
+    EXPECT_TRUE(hasDsa([](const BoardDef& b) { return (b.model & 0x4000) && b.aiAmp; }));
+    EXPECT_TRUE(hasDsa([](const BoardDef& b) { return (b.model & 0x8000) != 0; }));
+    EXPECT_TRUE(hasDsa([](const BoardDef& b) { return b.uart && b.rs485 && b.can > 0; }));
+}
