@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #define QL_DEFINE_SLOT(slot, exportName, programs, result, arguments)                               \
     ql_binding::Entry<result arguments> slot{#exportName};

@@ -420,4 +420,12 @@ static_assert(std::has_unique_object_representations_v<TChannelEntryDI>);
 static_assert(sizeof(TChannelEntryDI) == 624);
 static_assert(offsetof(TChannelEntryDI, PropDI) == 132);
 
+// The dynamic-signal library's DI property setters take only the first 40 bytes of
+// TQlChannelPropDI, by value.
+struct TQlChannelPropDIHead {
+    uint8_t Bytes[40];
+};
+static_assert(QlWireRecord<TQlChannelPropDIHead>);
+static_assert(sizeof(TQlChannelPropDIHead) == 40);
+
 } // namespace dsa

@@ -33,6 +33,7 @@ struct CtrChannel {
     std::array<uint8_t, 8> super{};      // sub-counter record
     std::array<uint8_t, 3> shortProp{};  // short property: two capability bytes and a reset request
     uint32_t resets = 0;                 // how often the count was cleared
+    int32_t encoderPulses = 0;           // pulses per turn of an encoder on this counter
 };
 
 struct DiChannel {
@@ -64,6 +65,7 @@ struct Board {
     BoardDef def;
     ParamStore params;
     bool open = false;
+    int32_t calMode = 0; // what the inputs are switched to for calibration; 0 = measuring
 
     std::array<std::vector<uint8_t>, kBarCount> bars;
     std::vector<uint8_t> ports;

@@ -1,6 +1,12 @@
 #include "simulator/core/SimLibrary.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +15,23 @@ namespace sim {
 namespace {
 
 thread_local int32_t tLastError = 0;
+std::atomic<bool> gLoadedElsewhere{false};
+
+// One process at a time holds the lock of each library; the others know they are not first.
+void claimInstanceLock(Flavour flavour) {
+    static std::once_flag once;
+    std::call_once(once, [flavour] {
+        std::error_code ec;
+        std::filesystem::create_directories(stateFolder(), ec);
+        const auto file = stateFolder() / (flavour == Flavour::Daq ? "daq.lock" : "dsa.lock");
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            gLoadedElsewhere = errno == EWOULDBLOCK;
+            ::close(fd);
+        }
+        // On success the descriptor stays open, holding the lock for the life of the process.
+    });
+}
 
 constexpr uint32_t kUpdateSelectors = 1 | 2 | 4 | 8 | 16;
 constexpr uint32_t kUpdateCounters = 4;
@@ -29,6 +52,8 @@ SimLibrary& SimLibrary::instance() {
     return library;
 }
 
+bool SimLibrary::loadedByAnotherProcess() { return gLoadedElsewhere; }
+
 int32_t SimLibrary::lastError() { return tLastError; }
 void SimLibrary::setLastError(int32_t code) { tLastError = code; }
 
@@ -43,6 +68,7 @@ void SimLibrary::injectFault(const char* entry, uint32_t board) {
 }
 
 void SimLibrary::initialBoards() {
+    claimInstanceLock(flavour_);
     SimConfig config;
     try {
         config = loadSimConfig(flavour_);
@@ -199,7 +225,7 @@ int32_t SimLibrary::channelNo(uint32_t no, bool isGroup, ChannelKind kind, uint3
 
 uint8_t* SimLibrary::registerBytes(uint32_t no, uint32_t bar, uint32_t offset, uint32_t width) {
     Board& b = board(no);
-    if (bar >= kBarCount || offset % width != 0 || offset > kBarBytes - width)
+    if (bar >= kBarCount || offset > kBarBytes - width)
         throw SimFail{kErrInvalidValue};
     return b.bars[bar].data() + offset;
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -52,17 +54,32 @@ public:
         }
     }
 
-    // The same for entries that return a count or channel number: -1 on failure.
-    template <class F> int32_t count(const char* entry, uint32_t board, F&& f) {
+    // The same for entries that return a value: onFailure when the call fails.
+    template <class R, class F> R value(const char* entry, uint32_t board, R onFailure, F&& f) {
         std::lock_guard lock(mutex_);
         try {
             injectFault(entry, board);
             return f(*this);
         } catch (const SimFail& failure) {
             setLastError(failure.code);
-            return -1;
+            return onFailure;
         }
     }
+
+    // Entries that return a count or channel number: -1 on failure.
+    template <class F> int32_t count(const char* entry, uint32_t board, F&& f) {
+        return value<int32_t>(entry, board, -1, std::forward<F>(f));
+    }
+
+    // Entries whose behaviour this library does not offer yet.
+    template <class R = bool> static R unsupported() {
+        setLastError(kErrNotSupported);
+        if constexpr (std::is_same_v<R, bool>) return false;
+        else return R(-1);
+    }
+
+    // True when another process had this library's boards when this one first looked.
+    static bool loadedByAnotherProcess();
 
     static int32_t lastError();
     static void setLastError(int32_t code);
@@ -108,9 +125,10 @@ public:
     void commitCalibration(uint32_t board);
     void persist(Board& board);
 
+    void injectFault(const char* entry, uint32_t board);
+
 private:
     explicit SimLibrary(Flavour flavour) : flavour_(flavour) {}
-    void injectFault(const char* entry, uint32_t board);
     std::optional<uint32_t> groupOf(uint32_t board) const;
 
     struct ActiveFault {

@@ -63,8 +63,8 @@ private:
     void add(uint32_t id, uint32_t value, Kind kind, bool capable = true, bool needsCapability = false);
     void check(uint32_t id, const Entry& e, uint32_t value) const;
 
-    const BoardDef def_;
-    uint32_t noise_;
+    BoardDef def_;
+    uint32_t noise_; // what the unused bits of a flag register read back as
     std::map<uint32_t, Entry> values_;
 };
 

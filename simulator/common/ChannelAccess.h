@@ -1,0 +1,96 @@
+#pragma once
+
+// Channel entries whose records differ between the two libraries only in size: one
+// template per behaviour, instantiated by each library with its record types.
+
+#include "simulator/core/SimExports.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+template <size_t N, class Record> void storeBytes(std::array<uint8_t, N>& to, const Record& from) {
+    static_assert(sizeof(Record) <= N);
+    std::memcpy(to.data(), &from, sizeof(Record));
+}
+
+template <class Record, size_t N> Record loadBytes(const std::array<uint8_t, N>& from) {
+    static_assert(sizeof(Record) <= N);
+    Record r{};
+    std::memcpy(&r, from.data(), sizeof(Record));
+    return r;
+}
+
+// Filter and transfer-mode codes a counter accepts.
+inline void checkCounterCodes(int32_t transferMode, std::initializer_list<int32_t> filters) {
+    if (transferMode < 0 || transferMode > 3) throw SimFail{kErrInvalidValue};
+    for (int32_t f : filters)
+        if (f < 0 || f > 7) throw SimFail{kErrInvalidValue};
+}
+
+// Registers a counter channel with its set-up record.
+template <class Record>
+bool addCounter(const char* entry, uint32_t board, bool group, uint32_t channel, const Record* record) {
+    return lib().call(entry, board, [&](SimLibrary& s) {
+        const Record& r = deref(record);
+        checkCounterCodes(r.TransferMode, {r.AuxFilter, r.GateFilter, r.SourceFilter});
+        if constexpr (requires { r.SubCtrMode; }) // counters that carry their sub-counter set-up
+            if (r.SubCtrMode > 3 || r.SubCtrSigType > 3) throw SimFail{kErrInvalidValue};
+        const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
+        storeBytes(ref.board.ctr[ref.local].record, r);
+        s.addChannel(board, group, ChannelKind::CTR, channel);
+    });
+}
+
+template <class Record>
+bool getCounter(const char* entry, uint32_t board, bool group, uint32_t channel, Record* record) {
+    return lib().call(entry, board, [&](SimLibrary& s) {
+        const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
+        deref(record) = loadBytes<Record>(ref.board.ctr[ref.local].record);
+    });
+}
+
+// The property record keeps what was written, apart from the two capability bytes the
+// board reports itself.
+template <class Record>
+bool getCounterProp(const char* entry, uint32_t board, bool group, uint32_t channel, Record* prop) {
+    return lib().call(entry, board, [&](SimLibrary& s) {
+        const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
+        Record p = loadBytes<Record>(ref.board.ctr[ref.local].property);
+        p.FilterSupported = ref.board.def.ctrFilter;
+        p.ExtraSignals = ref.board.def.ctrClkOut;
+        deref(prop) = p;
+    });
+}
+
+template <class Record>
+bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t channel, const Record* prop) {
+    return lib().call(entry, board, [&](SimLibrary& s) {
+        const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
+        storeBytes(ref.board.ctr[ref.local].property, deref(prop));
+    });
+}
+
+template <class Record>
+bool getDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, Record* prop) {
+    return lib().call(entry, board, [&](SimLibrary& s) {
+        const ChannelRef ref = s.channel(board, group, ChannelKind::DI, channel);
+        Record p{};
+        p.DiFilterSupported = ref.board.def.diFilter;
+        p.Support32bit = ref.board.def.di32;
+        deref(prop) = p;
+    });
+}
+
+// The DI property is the board's to report: writing it checks the channel and changes nothing.
+inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, const void* prop) {
+    return lib().call(entry, board, [&](SimLibrary& s) {
+        if (!prop) throw SimFail{kErrInvalidValue};
+        s.channel(board, group, ChannelKind::DI, channel);
+    });
+}
+
+} // namespace sim
+
+bool simSetBoardInfoEx(const char* entry, uint32_t board, const TQlBoardMiscInfoEx* info);
