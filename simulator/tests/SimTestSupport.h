@@ -1,0 +1,47 @@
+#pragma once
+
+// Runs a test against one substitute library, loaded the way the programs load it, with
+// its own board configuration and state folder.
+
+#include "board/TarviDaq_api.h"
+#include "tests/SimulatorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline int32_t lastError() {
+    uint32_t code = 0;
+    QlGetParam(0, 2562, &code);
+    return int32_t(code);
+}
+
+class SimLibraryTest : public ::testing::TestWithParam<Program> {
+protected:
+    explicit SimLibraryTest(const std::string& config = {}) : sim_(config) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(LoadBoardLibrary(program()));
+        ASSERT_TRUE(QlInitialBoards());
+    }
+    void TearDown() override { UnloadBoardLibrary(); }
+
+    Program program() const { return GetParam(); }
+    bool daq() const { return program() == Program::Daq; }
+
+    // Reloads the library, as a program restart does.
+    void restart() {
+        UnloadBoardLibrary();
+        ASSERT_TRUE(LoadBoardLibrary(program()));
+        ASSERT_TRUE(QlInitialBoards());
+    }
+
+    SimulatorEnvironment sim_;
+};
+
+inline std::string programName(const ::testing::TestParamInfo<Program>& info) {
+    return info.param == Program::Daq ? "Daq" : "Dsa";
+}
+
+#define QL_BOTH_PROGRAMS(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Programs, Suite, ::testing::Values(Program::Daq, Program::Dsa), programName)
