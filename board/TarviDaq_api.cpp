@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -74,6 +75,9 @@ const char* BoardLibraryFileName(Program program) {
 
 bool LoadBoardLibrary(Program program) {
     const std::lock_guard lock(gLoadMutex);
+    // A library chosen by the user replaces the search.
+    if (const char* chosen = std::getenv("QL_BOARD_LIBRARY"); chosen && *chosen)
+        return loadLocked(program, chosen);
     const std::string name = BoardLibraryFileName(program);
     const auto beside = programFolder() / name;
     // A bare name is looked up by the system's search path, never in the current folder.

@@ -46,6 +46,7 @@ const char* BoardLibraryFileName(Program program);
 // Loads the program's library, first from the program's own folder, then by name through
 // the system's search path, and binds every entry of the program's list. A second call
 // after success does nothing and returns true. Exports the file lacks leave empty slots.
+// QL_BOARD_LIBRARY, when set, names the file to load instead.
 bool LoadBoardLibrary(Program program);
 
 // The same for a given file: a path, or a bare name for the system's search path.

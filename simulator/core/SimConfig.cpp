@@ -140,6 +140,11 @@ SimConfig parseSimConfig(const std::string& text) {
         const std::string value = trim(s.substr(eq + 1));
         if (section == Section::Fault) {
             setFault(config.faults.back(), line, key, value);
+        } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
+            const int64_t id = number(line, key.substr(6));
+            const int64_t v = number(line, value);
+            if (id < 0 || id > 0xFFFFFFFFll || v < INT32_MIN || v > 0xFFFFFFFFll) fail(line, "out of range: " + s);
+            config.boards.back().params[uint32_t(id)] = uint32_t(v);
         } else if (section == Section::Board) {
             const Key* k = nullptr;
             for (const Key& candidate : kBoardKeys)

@@ -4,6 +4,7 @@
 // to fail. Read from the file named by QLSIM_CONFIG, or the built-in set of each library.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ struct BoardDef {
     bool diFilter = true;  // per-bit DI filters can be set
     bool aiPair = false;   // daq: channel i has a partner channel i + 8
     bool packed = false;   // dsa: samples arrive packed as 16-bit values
+    std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
 
     uint32_t serial() const { return uint32_t(boardType) << 16 | seqNo; }
 };

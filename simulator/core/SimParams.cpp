@@ -66,6 +66,9 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
         add(2049, def.master, Kind::ReadOnly);
         add(2563, 0, Kind::WriteOnly); // event handle
     }
+    // Power-on values from the board description; identifiers the library lacks stay unknown.
+    for (const auto& [id, value] : def.params)
+        if (const auto it = values_.find(id); it != values_.end()) it->second.value = value;
 }
 
 void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool needsCapability) {

@@ -17,6 +17,8 @@ seq_no = 7          # trailing comment
 mode = 0x10002
 ai = 8
 rs485 = 1
+param.529 = 40
+param.0x211 = 41
 [board]
 model=0x1120
 [fault]
@@ -32,6 +34,7 @@ count = 3
     EXPECT_EQ(c.boards[0].mode, 0x10002);
     EXPECT_EQ(c.boards[0].ai, 8u);
     EXPECT_TRUE(c.boards[0].rs485);
+    EXPECT_EQ(c.boards[0].params, (std::map<uint32_t, uint32_t>{{529, 41}})) << "the later line wins";
     EXPECT_EQ(c.boards[1].model, 0x1120u);
     EXPECT_EQ(c.boards[1].ai, BoardDef{}.ai);
     ASSERT_EQ(c.faults.size(), 1u);
@@ -55,6 +58,7 @@ TEST(SimConfig, RefusesBadInputNamingTheLine) {
         {"[boards]\n", "line 1: unknown section"},
         {"[board]\nai\n", "line 2: expected key = value"},
         {"[fault]\ncode = 5\n", "names no entry"},
+        {"[board]\nparam.x = 5\n", "line 2: not a number"},
     };
     for (const auto& c : cases) {
         try {

@@ -1,0 +1,404 @@
+#include "main/fMain.h"
+
+#include "board/TarviDaq_api.h"
+#include "platform/Dialogs.h"
+#include "platform/EventObject.h"
+#include "platform/Version.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class T, class... Args> T* named(const char* name, Args&&... args) {
+    auto* w = new T(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A check box the user reads but does not change.
+QCheckBox* displayBox(const char* name, const QString& caption) {
+    auto* box = named<QCheckBox>(name, caption);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+QTableWidget* grid(const char* name, const QStringList& headers, const QList<int>& widths) {
+    auto* g = named<QTableWidget>(name, 1, int(headers.size()));
+    g->setHorizontalHeaderLabels(headers);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(18);
+    for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return g;
+}
+
+const char* const kWindowFunctions[] = {
+    "Rectangular", "Bartlett",        "Hamming",         "Hanning",         "Blackman", "Blackman-Harris",
+    "Welch",       "Gaussian(a=2.5)", "Gaussian(a=3.5)", "Gaussian(a=4.5)", "Flat Top",
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FProgram(program) {
+    setObjectName(QStringLiteral("frmMain"));
+    buildForm();
+    // Creation, before the library is loaded.
+    FFirst = true;
+    FClosed = true;
+    FDLLLoaded = false;
+    setWindowTitle(StartupCaption());
+    setUpCharts();
+    ReadSettings();
+}
+
+TfrmMain::~TfrmMain() {
+    WriteSettings();
+    Chart1->clearSeries();
+    if (Chart2) Chart2->clearSeries();
+    if (FDLLLoaded) {
+        runGuarded(this, [this] { GroupClose(); });
+        aEvent.reset();
+        QlSyncCloseDataFile();
+        UnloadBoardLibrary();
+    }
+    FCtrBoardList.clear();
+}
+
+QString TfrmMain::StartupCaption() const {
+    const QString title = isDsa() ? QStringLiteral("TARVI-DSA Test") : QStringLiteral("TARVI-1616 Test(x64)");
+    return QStringLiteral("%1 - v%2").arg(title, VersionText());
+}
+
+void TfrmMain::buildForm() {
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+
+    auto* left = new QSplitter(Qt::Vertical);
+    left->addWidget(buildPages());
+    Memo1 = named<QPlainTextEdit>("Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setMaximumBlockCount(0);
+    left->addWidget(Memo1);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 1);
+    outer->addWidget(left, 1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildBoardGroup());
+    right->addWidget(buildAcquisitionGroup());
+    right->addWidget(buildDisplayGroup());
+    right->addWidget(buildRunGroup());
+    right->addStretch(1);
+    auto* rightPanel = new QWidget;
+    rightPanel->setLayout(right);
+    rightPanel->setFixedWidth(330);
+    outer->addWidget(rightPanel);
+
+    // Diagnostic words the window keeps but does not show.
+    Edit1 = named<QLineEdit>("Edit1");
+    Edit2 = named<QLineEdit>("Edit2");
+    Edit5 = named<QLineEdit>("Edit5");
+    Edit8 = named<QLineEdit>("Edit8");
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit8}) {
+        e->setParent(central);
+        e->hide();
+    }
+
+    setCentralWidget(central);
+    resize(1200, 760);
+
+    connect(lstCardList, &QListWidget::itemSelectionChanged, this,
+            [this] { runGuarded(this, [this] { lstCardListClick(); }); });
+    connect(chkUseMasterSlave, &QCheckBox::clicked, this,
+            [this] { runGuarded(this, [this] { chkUseMasterSlaveClick(); }); });
+    connect(btnBoardInfo, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { btnBoardInfoClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    if (Button1)
+        connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });
+}
+
+QWidget* TfrmMain::buildBoardGroup() {
+    auto* box = named<QGroupBox>("grpBoard", tr("Board List"));
+    auto* layout = new QVBoxLayout(box);
+    auto* top = new QHBoxLayout;
+    lstCardList = named<QListWidget>("lstCardList");
+    lstCardList->setFixedWidth(70);
+    lstCardList->setMinimumHeight(90);
+    top->addWidget(lstCardList);
+    auto* info = new QVBoxLayout;
+    lblSelectedBoardNo = named<QLabel>("lblSelectedBoardNo", isDsa() ? QStringLiteral("Board: #") : QStringLiteral("Bd: #"));
+    lblBoardInfo = named<QLabel>("lblBoardInfo");
+    lblBoardInfo->setTextFormat(Qt::PlainText);
+    lblBoardInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblBoardInfo->setMinimumHeight(isDsa() ? 96 : 64);
+    info->addWidget(lblSelectedBoardNo);
+    info->addWidget(lblBoardInfo, 1);
+    top->addLayout(info, 1);
+    layout->addLayout(top);
+
+    auto* flags = new QGridLayout;
+    chkIsBoard64 = displayBox("chkIsBoard64", QStringLiteral("Is Board 64"));
+    chkIsBridge64 = displayBox("chkIsBridge64", QStringLiteral("Is Bridge 64"));
+    chkBridgeScan = displayBox("chkBridgeScan", QStringLiteral("Bridge Scan"));
+    flags->addWidget(chkIsBoard64, 0, 0);
+    flags->addWidget(chkIsBridge64, 0, 1);
+    flags->addWidget(chkBridgeScan, 1, 0);
+    if (isDsa()) {
+        chkIsSupportSubCTR = displayBox("chkIsSupportSubCTR", QStringLiteral("Is Support SubCTR"));
+        CheckBox1 = displayBox("CheckBox1", QStringLiteral("CheckBox1"));
+        flags->addWidget(chkIsSupportSubCTR, 1, 1);
+        flags->addWidget(CheckBox1, 2, 0);
+    }
+    layout->addLayout(flags);
+
+    auto* tools = new QHBoxLayout;
+    btnChannel = named<QPushButton>("btnChannel", QStringLiteral("C&hannel"));
+    btnBoardInfo = named<QPushButton>("btnBoardInfo", QStringLiteral("Board Info."));
+    tools->addWidget(btnChannel);
+    tools->addWidget(btnBoardInfo);
+    if (!isDsa()) {
+        Button1 = named<QPushButton>("Button1", QStringLiteral("Button1"));
+        tools->addWidget(Button1);
+    }
+    layout->addLayout(tools);
+    return box;
+}
+
+QWidget* TfrmMain::buildAcquisitionGroup() {
+    auto* box = named<QGroupBox>("grpAcquisition", QStringLiteral("Acqusition Setting"));
+    auto* form = new QFormLayout(box);
+    txtSamplingRate = named<QLineEdit>("txtSamplingRate", QStringLiteral("10000"));
+    lblSetSampleRate = named<QLabel>("lblSetSampleRate");
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(txtSamplingRate);
+    rateRow->addWidget(lblSetSampleRate);
+    form->addRow(QStringLiteral("Sampling Rate:"), rateRow);
+    txtScanSize = named<QLineEdit>("txtScanSize", QStringLiteral("1000"));
+    form->addRow(QStringLiteral("Scan Buffer (Count/ch):"), txtScanSize);
+    edDmaBlockCount = named<QLineEdit>("edDmaBlockCount", isDsa() ? QStringLiteral("32") : QStringLiteral("64"));
+    form->addRow(QStringLiteral("Block Count"), edDmaBlockCount);
+    if (!isDsa()) {
+        edTimeOut = named<QLineEdit>("edTimeOut", QStringLiteral("10000"));
+        form->addRow(QStringLiteral("Time out"), edTimeOut);
+        edReadLoopDelay = named<QLineEdit>("edReadLoopDelay", QStringLiteral("0"));
+        form->addRow(QStringLiteral("Loop Delay (ms)"), edReadLoopDelay);
+    } else {
+        chkUseAISkip = named<QCheckBox>("chkUseAISkip", QStringLiteral("Use AI Skip"));
+        edNoOfAISkip = named<QLineEdit>("edNoOfAISkip", QStringLiteral("0"));
+        form->addRow(chkUseAISkip, edNoOfAISkip);
+        edWantedSr = named<QLineEdit>("edWantedSr", QStringLiteral("10000"));
+        btCheckPossibleSr = named<QPushButton>("btCheckPossibleSr", QStringLiteral("Check Possible SR"));
+        auto* srRow = new QHBoxLayout;
+        srRow->addWidget(edWantedSr);
+        srRow->addWidget(btCheckPossibleSr);
+        form->addRow(QStringLiteral("Wanted SR:"), srRow);
+        lblPossibleSr = named<QLabel>("lblPossibleSr");
+        form->addRow(QStringLiteral("Possible SR:"), lblPossibleSr);
+    }
+    return box;
+}
+
+QWidget* TfrmMain::buildDisplayGroup() {
+    auto* box = named<QGroupBox>("grpDisplay", QStringLiteral("Display"));
+    auto* layout = new QGridLayout(box);
+    chkGraph = named<QCheckBox>("chkGraph", QStringLiteral("Graph"));
+    chkRawData = named<QCheckBox>("chkRawData", QStringLiteral("Raw Data"));
+    chkSaveFile = named<QCheckBox>("chkSaveFile", QStringLiteral("Save to File"));
+    chkRawBin = named<QRadioButton>("chkRawBin", QStringLiteral("Binary"));
+    chkRawScaled = named<QRadioButton>("chkRawScaled", QStringLiteral("Scaled (mV)"));
+    layout->addWidget(chkGraph, 0, 0);
+    layout->addWidget(chkRawData, 0, 1);
+    layout->addWidget(chkSaveFile, 0, 2);
+    layout->addWidget(chkRawBin, 1, 0);
+    layout->addWidget(chkRawScaled, 1, 1);
+    if (isDsa()) {
+        chkAver = named<QRadioButton>("chkAver", QStringLiteral("aver"));
+        layout->addWidget(chkAver, 1, 2);
+    }
+    chkRawBin->setChecked(true);
+    return box;
+}
+
+QWidget* TfrmMain::buildRunGroup() {
+    auto* box = named<QGroupBox>("grpRun", QStringLiteral("Run"));
+    auto* layout = new QGridLayout(box);
+    chkUseMasterSlave = named<QCheckBox>("chkUseMasterSlave", QStringLiteral("Use Multi-Board"));
+    chkUseMasterSlave->setChecked(!isDsa());
+    chkConfigStart = named<QCheckBox>("chkConfigStart", QStringLiteral("Config && Start"));
+    chkUseReadEasyEx = named<QCheckBox>("chkUseReadEasyEx", QStringLiteral("Use ReadEasyEx"));
+    chkUseCurrPos = named<QCheckBox>("chkUseCurrPos", QStringLiteral("Show GetCurrPos"));
+    chkUseCurrPos->setChecked(!isDsa());
+    chkSnapshot = named<QCheckBox>("chkSnapshot", QStringLiteral("Snap shot:"));
+    txtSnapshot = named<QLineEdit>("txtSnapshot", isDsa() ? QStringLiteral("1") : QStringLiteral("5"));
+    txtSnapshot->setMaximumWidth(60);
+    layout->addWidget(chkUseMasterSlave, 0, 0);
+    layout->addWidget(chkConfigStart, 0, 1);
+    layout->addWidget(chkUseReadEasyEx, 1, 0);
+    layout->addWidget(chkUseCurrPos, 1, 1);
+    layout->addWidget(chkSnapshot, 2, 0);
+    layout->addWidget(txtSnapshot, 2, 1);
+
+    btnConfig = named<QPushButton>("btnConfig", QStringLiteral("&Config"));
+    btnStart = named<QPushButton>("btnStart", QStringLiteral("&Start"));
+    btnStop = named<QPushButton>("btnStop", QStringLiteral("S&top"));
+    btnStop->setEnabled(false);
+    btnClose = named<QPushButton>("btnClose", QStringLiteral("E&xit"));
+    pnlLed = named<QFrame>("pnlLed");
+    pnlLed->setFixedSize(22, 22);
+    pnlLed->setFrameShape(QFrame::Panel);
+    pnlLed->setFrameShadow(QFrame::Sunken);
+    pnlLed->setAutoFillBackground(true);
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{btnConfig, btnStart, btnStop, btnClose, pnlLed})
+        buttons->addWidget(w);
+    layout->addLayout(buttons, 3, 0, 1, 2);
+    return box;
+}
+
+QWidget* TfrmMain::buildPages() {
+    PageControl = named<QTabWidget>("PageControl");
+
+    auto* analog = named<QWidget>("TabSheet1");
+    auto* analogLayout = new QGridLayout(analog);
+    Chart1 = named<TChart>("Chart1");
+    lstSeriesList = named<QListWidget>("lstSeriesList");
+    lstSeriesList->setFixedWidth(79);
+    pnlCurrPos = named<QLabel>("pnlCurrPos");
+    analogLayout->addWidget(Chart1, 0, 0);
+    analogLayout->addWidget(lstSeriesList, 0, 1);
+    analogLayout->addWidget(pnlCurrPos, 1, 0, 1, 2);
+    PageControl->addTab(analog, QStringLiteral("Analog"));
+
+    auto* counter = named<QWidget>("TabSheet2");
+    auto* counterSplit = new QSplitter(Qt::Vertical);
+    auto* counterTop = new QWidget;
+    counterTop->setFixedHeight(100);
+    auto* counterTopLayout = new QHBoxLayout(counterTop);
+    counterTopLayout->setContentsMargins(0, 0, 0, 0);
+    grdCounter = isDsa() ? grid("grdCounter", {"CH No.", "Main", "Sub"}, {70, 102, 95})
+                         : grid("grdCounter", {"CH No.", "Value", "Reset"}, {70, 110, 118});
+    counterTopLayout->addWidget(grdCounter, 1);
+    auto* resetButtons = new QVBoxLayout;
+    if (isDsa()) {
+        btnResetCTR = named<QPushButton>("btnResetCTR", QStringLiteral("Reset All"));
+        resetButtons->addWidget(btnResetCTR);
+    } else {
+        btnResetAllCTR = named<QPushButton>("btnResetAllCTR", QStringLiteral("Reset All"));
+        btnResetSelCTR = named<QPushButton>("btnResetSelCTR", QStringLiteral("Reset Selected"));
+        resetButtons->addWidget(btnResetAllCTR);
+        resetButtons->addWidget(btnResetSelCTR);
+    }
+    resetButtons->addStretch(1);
+    counterTopLayout->addLayout(resetButtons);
+    counterSplit->addWidget(counterTop);
+    ChartCTR = named<TChart>("ChartCTR");
+    counterSplit->addWidget(ChartCTR);
+    (new QVBoxLayout(counter))->addWidget(counterSplit);
+    PageControl->addTab(counter, QStringLiteral("Counter"));
+
+    auto* frequency = named<QWidget>("TabSheet3");
+    auto* frequencySplit = new QSplitter(Qt::Vertical);
+    grdFrequency = grid("grdFrequency", {"CH No.", "Freq. Value (Hz)"}, {70, 160});
+    grdFrequency->setFixedHeight(100);
+    frequencySplit->addWidget(grdFrequency);
+    ChartFreq = named<TChart>("ChartFreq");
+    frequencySplit->addWidget(ChartFreq);
+    (new QVBoxLayout(frequency))->addWidget(frequencySplit);
+    PageControl->addTab(frequency, QStringLiteral("Frequency"));
+
+    auto* di = named<QWidget>("TabSheet4");
+    grdDI32 = grid("grdDI32", {"CH No.", "ON/OFF"}, {70, 293});
+    (new QVBoxLayout(di))->addWidget(grdDI32);
+    PageControl->addTab(di, QStringLiteral("DI"));
+
+    if (!isDsa()) {
+        auto* fft = named<QWidget>("TabSheet5");
+        auto* fftLayout = new QGridLayout(fft);
+        auto* peak = new QHBoxLayout;
+        Label10 = named<QLabel>("Label10");
+        Label12 = named<QLabel>("Label12", QStringLiteral(" : "));
+        Label11 = named<QLabel>("Label11");
+        peak->addWidget(Label10);
+        peak->addWidget(Label12);
+        peak->addWidget(Label11);
+        peak->addStretch(1);
+        cmbWinFunc = named<QComboBox>("cmbWinFunc");
+        cmbWinFunc->setMaxVisibleItems(12);
+        peak->addWidget(cmbWinFunc);
+        fftLayout->addLayout(peak, 0, 0);
+        Chart2 = named<TChart>("Chart2");
+        fftLayout->addWidget(Chart2, 1, 0);
+        auto* side = new QVBoxLayout;
+        btSelectAllFFT = named<QPushButton>("btSelectAllFFT", QStringLiteral("Select All"));
+        lstFFTSeries = named<QListWidget>("lstFFTSeries");
+        lstFFTSeries->setFixedWidth(82);
+        side->addWidget(btSelectAllFFT);
+        side->addWidget(lstFFTSeries, 1);
+        fftLayout->addLayout(side, 0, 1, 2, 1);
+        PageControl->addTab(fft, QStringLiteral("FFT"));
+        for (const char* name : kWindowFunctions) cmbWinFunc->addItem(QString::fromLatin1(name));
+        cmbWinFunc->setCurrentIndex(0);
+    }
+    return PageControl;
+}
+
+// The charts' fixed settings, and the pages shown before any configuration.
+void TfrmMain::setUpCharts() {
+    Chart1->setTitle(QStringLiteral("ADC Test"));
+    Chart1->setLegendVisible(false);
+    Chart1->leftAxis().setTitle(isDsa() ? QStringLiteral("mV") : QStringLiteral("V"));
+    for (TChart* c : {ChartCTR, ChartFreq}) {
+        c->setTitleVisible(false);
+        c->setLegendVisible(true);
+        c->leftAxis().setAutomaticMaximum(true);
+        c->leftAxis().setMinimum(0);
+    }
+    for (TChart* c : {Chart1, ChartCTR, ChartFreq}) c->clearSeries();
+    if (Chart2) {
+        Chart2->setTitle(QStringLiteral("FFT Test"));
+        Chart2->setLegendVisible(false);
+        Chart2->bottomAxis().setAutomatic(true);
+        Chart2->bottomAxis().setTitle(QStringLiteral("Hz"));
+        Chart2->leftAxis().setAutomatic(true);
+        Chart2->leftAxis().setLabelFormat(QStringLiteral("0.000###"));
+        Chart2->leftAxis().setTitle(QStringLiteral("V"));
+        Chart2->clearSeries();
+    }
+    PageControl->setCurrentIndex(PageAnalog);
+    for (int page : {PageCounter, PageFrequency, PageDI}) PageControl->setTabVisible(page, false);
+    if (Chart2) PageControl->setTabVisible(PageFFT, false);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The first activation runs once the window is on screen, so its messages have a parent.
+    if (FFirst) QTimer::singleShot(0, this, [this] { runGuarded(this, [this] { FormActivate(); }); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    FClosed = true;
+    // The data-acquisition program is not closed during an acquisition.
+    if (!isDsa() && !btnClose->isEnabled()) event->ignore();
+    else event->accept();
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+// The main window of both programs: board list and board information, acquisition
+// settings, run control, the data pages and the memo.
+
+#include "board/Program.h"
+#include "main/BoardInfo.h"
+#include "platform/ChartWidget.h"
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class TEventObject;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(Program program, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    Program program() const { return FProgram; }
+    bool isDsa() const { return FProgram == Program::Dsa; }
+
+    // The application title and version, "%s - v%s".
+    QString StartupCaption() const;
+
+    // Reports a failed library call: raises the board error with the library's text (or,
+    // when the library reports no error, returns). Safe to call from any thread; the window
+    // changes it makes run on the window's thread.
+    void Check(bool success);
+    // Blinks the activity LED: green while reading, red on overflow. Any thread.
+    void DoProcess(bool overflow);
+
+    // First activation: loads the library and lists the boards. Runs once.
+    void FormActivate();
+
+    // Handlers.
+    void lstCardListClick();
+    void chkUseMasterSlaveClick();
+    void btnBoardInfoClick();
+    void Button1Click();
+
+    // The settings file, ".\QLdaqTest.ini" in the current folder.
+    static QString SettingsFileName();
+    void ReadSettings();
+    void WriteSettings();
+
+    // Main-window state shared with the dialogs.
+    int32_t BoardCount = 0;
+    int32_t SyncBoardNo = -1;
+    int32_t SelectedBoardNo = -1;
+    uint32_t SelectedModelNo = 0;
+    int32_t GroupMaxChannelCountAI = 0;
+    int32_t GroupMaxChannelCountCTR = 0;
+    int32_t GroupMaxChannelCountDI = 0;
+    bool SetForceMaster = false;
+
+    bool FFirst = true;
+    bool FClosed = true;
+    bool FDLLLoaded = false;
+    TQlBoardMiscInfoEx FMiscInfo{};
+
+    // The boards as listed, in list order, and those with counter clock outputs.
+    TBoardInfo* BoardInfoAt(int listIndex) const;
+    TBoardInfo* SelectedBoardInfo() const { return BoardInfoAt(SelectedBoardNo); }
+    std::vector<std::pair<QString, TBoardInfo*>> FCtrBoardList;
+
+    // Auto start (dynamic-signal program), from the settings file.
+    bool m_bAutoStart = false;
+    bool m_bConfigAgain = false;
+    int m_iConfigAgainSamples = 2000;
+    int m_iConfigAgainScanSize = 200;
+    int m_iAutoStartSamples = 1000;
+    int m_iAutoStartScanSize = 100;
+    int m_iAutoSnapShotCnt = 0;
+
+    // Shift-register and DAC-register settings (dynamic-signal program), from the settings file.
+    dsa::TShiftRegRec FShiftRegData{};
+    int16_t FDacRegData[8][2]{}; // high, low per channel
+
+    // Controls, named as the designed form names them.
+    QListWidget* lstCardList;
+    QLabel* lblBoardInfo;
+    QLabel* lblSelectedBoardNo;
+    QCheckBox* chkIsBoard64;
+    QCheckBox* chkIsBridge64;
+    QCheckBox* chkBridgeScan;
+    QCheckBox* chkIsSupportSubCTR = nullptr; // dynamic-signal program
+    QCheckBox* CheckBox1 = nullptr;          // dynamic-signal program
+    QPlainTextEdit* Memo1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit5;
+    QLineEdit* Edit8;
+
+    QLineEdit* txtSamplingRate;
+    QLabel* lblSetSampleRate;
+    QLineEdit* txtScanSize;
+    QLineEdit* edDmaBlockCount;
+    QLineEdit* edTimeOut = nullptr;       // data-acquisition program
+    QLineEdit* edReadLoopDelay = nullptr; // data-acquisition program
+    QCheckBox* chkUseAISkip = nullptr;    // dynamic-signal program, from here on
+    QLineEdit* edNoOfAISkip = nullptr;
+    QLineEdit* edWantedSr = nullptr;
+    QPushButton* btCheckPossibleSr = nullptr;
+    QLabel* lblPossibleSr = nullptr;
+
+    QCheckBox* chkGraph;
+    QCheckBox* chkRawData;
+    QCheckBox* chkSaveFile;
+    QRadioButton* chkRawBin;
+    QRadioButton* chkRawScaled;
+    QRadioButton* chkAver = nullptr; // dynamic-signal program
+
+    QCheckBox* chkUseMasterSlave;
+    QCheckBox* chkConfigStart;
+    QCheckBox* chkUseReadEasyEx;
+    QCheckBox* chkUseCurrPos;
+    QCheckBox* chkSnapshot;
+    QLineEdit* txtSnapshot;
+    QPushButton* btnConfig;
+    QPushButton* btnStart;
+    QPushButton* btnStop;
+    QPushButton* btnClose;
+    QFrame* pnlLed;
+    QPushButton* btnBoardInfo;
+    QPushButton* Button1 = nullptr; // data-acquisition program
+    QPushButton* btnChannel;
+
+    QTabWidget* PageControl;
+    TChart* Chart1;
+    QListWidget* lstSeriesList;
+    QLabel* pnlCurrPos;
+    QTableWidget* grdCounter;
+    QPushButton* btnResetAllCTR = nullptr; // data-acquisition program
+    QPushButton* btnResetSelCTR = nullptr; // data-acquisition program
+    QPushButton* btnResetCTR = nullptr;    // dynamic-signal program
+    TChart* ChartCTR;
+    QTableWidget* grdFrequency;
+    TChart* ChartFreq;
+    QTableWidget* grdDI32;
+    TChart* Chart2 = nullptr; // the spectrum page, data-acquisition program
+    QComboBox* cmbWinFunc = nullptr;
+    QPushButton* btSelectAllFFT = nullptr;
+    QListWidget* lstFFTSeries = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+
+    enum Page { PageAnalog = 0, PageCounter = 1, PageFrequency = 2, PageDI = 3, PageFFT = 4 };
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    QWidget* buildBoardGroup();
+    QWidget* buildAcquisitionGroup();
+    QWidget* buildDisplayGroup();
+    QWidget* buildRunGroup();
+    QWidget* buildPages();
+    void setUpCharts();
+
+    void EnumerateBoards();
+    void SelectBoard();
+    void ShowBoardInfo(const TBoardInfo& info);
+    void GroupClose();
+    uint32_t ReadParam(uint32_t board, uint32_t id);
+    void RefreshGroupMaxima();
+    void FailedCallButtons();
+    // Runs f on the window's thread: at once when already there, else queued.
+    void onWindowThread(std::function<void()> f);
+
+    const Program FProgram;
+    std::vector<std::unique_ptr<TBoardInfo>> FBoards;
+    std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
+    std::atomic<bool> FLedToggle{false};
+    qint64 FStartTicks = 0;
+};

@@ -1,0 +1,159 @@
+#include "platform/ChartReduce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kNone = std::size_t(-1);
+
+// Indices of the first lowest and first highest value of y[begin, end), NaN left out; kNone
+// when there is no such value. Scanned in short blocks: the value pass has no index
+// bookkeeping, and only the block that improved last is searched again for the index.
+std::pair<std::size_t, std::size_t> columnExtremes(const double* y, std::size_t begin,
+                                                   std::size_t end) {
+    constexpr std::size_t kBlock = 32;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lo = inf;
+    double hi = -inf;
+    std::size_t loBlock = kNone;
+    std::size_t hiBlock = kNone;
+    for (std::size_t b = begin; b < end; b += kBlock) {
+        const std::size_t e = std::min(b + kBlock, end);
+        // Four independent lanes: a chain of compares per lane, which the compiler packs
+        // into vector compares. (A single running minimum would stay scalar: without
+        // -ffast-math it may not reorder a floating-point reduction.)
+        double l[4] = {inf, inf, inf, inf};
+        double h[4] = {-inf, -inf, -inf, -inf};
+        std::size_t k = b;
+        for (; k + 4 <= e; k += 4) {
+            for (int j = 0; j < 4; ++j) {
+                const double v = y[k + j];
+                l[j] = v < l[j] ? v : l[j];
+                h[j] = v > h[j] ? v : h[j];
+            }
+        }
+        for (; k < e; ++k) {
+            const double v = y[k];
+            l[0] = v < l[0] ? v : l[0];
+            h[0] = v > h[0] ? v : h[0];
+        }
+        const double blockLo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+        const double blockHi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+        if (blockLo < lo || (loBlock == kNone && blockLo == inf && blockHi == inf)) {
+            lo = blockLo;
+            loBlock = b;
+        }
+        if (blockHi > hi || (hiBlock == kNone && blockHi == -inf && blockLo == -inf)) {
+            hi = blockHi;
+            hiBlock = b;
+        }
+    }
+    const auto find = [&](std::size_t block, double v) {
+        if (block == kNone) return kNone;
+        std::size_t k = block;
+        while (!(y[k] == v))
+            ++k;
+        return k;
+    };
+    return {find(loBlock, lo), find(hiBlock, hi)};
+}
+
+// XS supplies x(i) and lowerBound(v), the first index whose x is not below v.
+template <class XS>
+void reduce(const XS& xs, const double* y, std::size_t n, double xMin, double xMax, int columns,
+            std::vector<QPointF>& out) {
+    out.clear();
+    if (n == 0) return;
+    columns = std::max(columns, 1);
+
+    // One point beyond each end of the range, so the line is cut by the plot edge, not
+    // ended short of it.
+    std::size_t first = xs.lowerBound(xMin);
+    if (first > 0) --first;
+    std::size_t last = xs.lowerBound(xMax);
+    // lowerBound(xMax) is the first point at or after xMax: step past points equal to xMax.
+    while (last < n && !(xs.x(last) > xMax))
+        ++last;
+    if (last >= n) last = n - 1;
+    if (last < first) last = first;
+
+    const auto put = [&](std::size_t i) {
+        if (!std::isnan(y[i])) out.emplace_back(xs.x(i), y[i]);
+    };
+
+    const std::size_t count = last - first + 1;
+    if (count <= 2 * std::size_t(columns)) {
+        for (std::size_t i = first; i <= last; ++i)
+            put(i);
+        return;
+    }
+
+    put(first);
+    const double width = (xMax - xMin) / columns;
+    std::size_t i = first + 1;
+    for (int c = 0; c < columns && i < last; ++c) {
+        std::size_t end = last;
+        if (c + 1 < columns) end = std::clamp(xs.lowerBound(xMin + (c + 1) * width), i, last);
+        if (end == i) continue;
+
+        const auto [lo, hi] = columnExtremes(y, i, end);
+        if (lo != kNone) {
+            const std::size_t a = std::min(lo, hi);
+            const std::size_t b = std::max(lo, hi);
+            out.emplace_back(xs.x(a), y[a]);
+            if (b != a) out.emplace_back(xs.x(b), y[b]);
+        }
+        i = end;
+    }
+    put(last);
+}
+
+struct ArrayX {
+    const double* xs;
+    std::size_t n;
+    double x(std::size_t i) const { return xs[i]; }
+    std::size_t lowerBound(double v) const {
+        return std::size_t(std::lower_bound(xs, xs + n, v) - xs);
+    }
+};
+
+struct EvenX {
+    double firstX;
+    double stepX;
+    std::size_t n;
+    double x(std::size_t i) const { return firstX + double(i) * stepX; }
+    std::size_t lowerBound(double v) const {
+        const double pos = std::ceil((v - firstX) / stepX);
+        if (!(pos > 0)) return 0;
+        if (pos >= double(n)) return n;
+        std::size_t i = std::size_t(pos);
+        // The division may be off by one ulp against x(i): settle on the exact comparison.
+        while (i > 0 && !(x(i - 1) < v))
+            --i;
+        while (i < n && x(i) < v)
+            ++i;
+        return i;
+    }
+};
+
+} // namespace
+
+void reduceMinMax(const double* x, const double* y, std::size_t n, double xMin, double xMax,
+                  int columns, std::vector<QPointF>& out) {
+    reduce(ArrayX{x, n}, y, n, xMin, xMax, columns, out);
+}
+
+void reduceMinMax(double firstX, double stepX, const double* y, std::size_t n, double xMin,
+                  double xMax, int columns, std::vector<QPointF>& out) {
+    if (!(stepX > 0)) {
+        // Not a rising series: nothing to split into columns, keep every point.
+        out.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            if (!std::isnan(y[i])) out.emplace_back(firstX + double(i) * stepX, y[i]);
+        return;
+    }
+    reduce(EvenX{firstX, stepX, n}, y, n, xMin, xMax, columns, out);
+}

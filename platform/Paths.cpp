@@ -1,0 +1,38 @@
+#include "platform/Paths.h"
+
+#include <algorithm>
+
+namespace {
+
+bool hasDriveLetter(const QString& path) {
+    return path.size() >= 2 && path[1] == u':' && path[0].unicode() < 0x80 && path[0].isLetter();
+}
+
+QString inCurrentFolder(const QString& name) {
+    return name.isEmpty() ? QStringLiteral(".") : QStringLiteral("./") + name;
+}
+
+} // namespace
+
+QString localPath(const QString& windowsStylePath) {
+    const QString& path = windowsStylePath;
+    if (path.startsWith(u'/')) return path;
+    if (hasDriveLetter(path) || path.startsWith(u'\\')) {
+        // No drives here: keep only the file name, so "c:\rs485.log" still lands somewhere
+        // writable and predictable.
+        const qsizetype cut = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'),
+                                        hasDriveLetter(path) ? qsizetype(1) : qsizetype(-1)});
+        return inCurrentFolder(path.mid(cut + 1));
+    }
+    if (!path.contains(u'\\')) return path;
+    QString result = path;
+    result.replace(u'\\', u'/');
+    // ".\\x" written with a doubled separator is the same file as ".\x".
+    if (result.startsWith(QStringLiteral("./"))) {
+        qsizetype rest = 2;
+        while (rest < result.size() && result[rest] == u'/')
+            ++rest;
+        return inCurrentFolder(result.mid(rest));
+    }
+    return result;
+}
