@@ -208,13 +208,10 @@ QWidget* TfrmMain::buildAcquisitionGroup() {
         edNoOfAISkip = named<QLineEdit>("edNoOfAISkip", QStringLiteral("0"));
         form->addRow(chkUseAISkip, edNoOfAISkip);
         edWantedSr = named<QLineEdit>("edWantedSr", QStringLiteral("10000"));
+        form->addRow(QStringLiteral("Wanted SR:"), edWantedSr);
         btCheckPossibleSr = named<QPushButton>("btCheckPossibleSr", QStringLiteral("Check Possible SR"));
-        auto* srRow = new QHBoxLayout;
-        srRow->addWidget(edWantedSr);
-        srRow->addWidget(btCheckPossibleSr);
-        form->addRow(QStringLiteral("Wanted SR:"), srRow);
         lblPossibleSr = named<QLabel>("lblPossibleSr");
-        form->addRow(QStringLiteral("Possible SR:"), lblPossibleSr);
+        form->addRow(btCheckPossibleSr, lblPossibleSr);
     }
     return box;
 }

@@ -22,26 +22,27 @@ std::pair<std::size_t, std::size_t> columnExtremes(const double* y, std::size_t 
     std::size_t hiBlock = kNone;
     for (std::size_t b = begin; b < end; b += kBlock) {
         const std::size_t e = std::min(b + kBlock, end);
-        // Four independent lanes: a chain of compares per lane, which the compiler packs
-        // into vector compares. (A single running minimum would stay scalar: without
-        // -ffast-math it may not reorder a floating-point reduction.)
-        double l[4] = {inf, inf, inf, inf};
-        double h[4] = {-inf, -inf, -inf, -inf};
+        // Four independent chains: one running minimum would wait for each compare to finish
+        // before the next (and without -ffast-math the compiler may not split it itself).
+        double l0 = inf, l1 = inf, l2 = inf, l3 = inf;
+        double h0 = -inf, h1 = -inf, h2 = -inf, h3 = -inf;
         std::size_t k = b;
         for (; k + 4 <= e; k += 4) {
-            for (int j = 0; j < 4; ++j) {
-                const double v = y[k + j];
-                l[j] = v < l[j] ? v : l[j];
-                h[j] = v > h[j] ? v : h[j];
-            }
+            l0 = std::min(l0, y[k]); // a NaN y never replaces the running value
+            l1 = std::min(l1, y[k + 1]);
+            l2 = std::min(l2, y[k + 2]);
+            l3 = std::min(l3, y[k + 3]);
+            h0 = std::max(h0, y[k]);
+            h1 = std::max(h1, y[k + 1]);
+            h2 = std::max(h2, y[k + 2]);
+            h3 = std::max(h3, y[k + 3]);
         }
         for (; k < e; ++k) {
-            const double v = y[k];
-            l[0] = v < l[0] ? v : l[0];
-            h[0] = v > h[0] ? v : h[0];
+            l0 = std::min(l0, y[k]);
+            h0 = std::max(h0, y[k]);
         }
-        const double blockLo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
-        const double blockHi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+        const double blockLo = std::min(std::min(l0, l1), std::min(l2, l3));
+        const double blockHi = std::max(std::max(h0, h1), std::max(h2, h3));
         if (blockLo < lo || (loBlock == kNone && blockLo == inf && blockHi == inf)) {
             lo = blockLo;
             loBlock = b;
