@@ -52,7 +52,7 @@ void clearSlots() {
 
 bool loadLocked(Program program, const std::string& file) {
     if (gHandle) return true;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) return false;
     gHandle = handle;
     gUnbound.clear();

@@ -131,6 +131,16 @@ void TfrmMain::buildForm() {
             [this] { runGuarded(this, [this] { lstCardListClick(); }); });
     connect(chkUseMasterSlave, &QCheckBox::clicked, this,
             [this] { runGuarded(this, [this] { chkUseMasterSlaveClick(); }); });
+    connect(btnChannel, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { btnChannelClick(); }); });
+    connect(btnConfig, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { btnConfigClick(); }); });
+    if (!isDsa())
+        connect(txtSamplingRate, &QLineEdit::returnPressed, this,
+                [this] { runGuarded(this, [this] { txtSamplingRateKeyPress(); }); });
+    else
+        connect(btCheckPossibleSr, &QPushButton::clicked, this,
+                [this] { runGuarded(this, [this] { btCheckPossibleSrClick(); }); });
     connect(btnBoardInfo, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnBoardInfoClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -357,6 +367,7 @@ QWidget* TfrmMain::buildPages() {
         for (const char* name : kWindowFunctions) cmbWinFunc->addItem(QString::fromLatin1(name));
         cmbWinFunc->setCurrentIndex(0);
     }
+    buildChartPageInput();
     return PageControl;
 }
 

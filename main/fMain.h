@@ -5,6 +5,8 @@
 
 #include "board/Program.h"
 #include "main/BoardInfo.h"
+#include "main/ChannelTables.h"
+#include "main/ReadPositions.h"
 #include "platform/ChartWidget.h"
 
 #include <QMainWindow>
@@ -51,6 +53,8 @@ public:
     void FormActivate();
 
     // Handlers.
+    void btnChannelClick();   // the channel dialog: opening, apply and cancel restore
+    void btnConfigClick();    // the acquisition configuration
     void lstCardListClick();
     void chkUseMasterSlaveClick();
     void btnBoardInfoClick();
@@ -163,6 +167,56 @@ public:
     QLabel* Label11 = nullptr;
     QLabel* Label12 = nullptr;
 
+    // Channel tables of the current board (filled by the channel dialog).
+    TChannelTables ChannelTables;
+
+    // Acquisition context built by the configuration for the reading threads and pages.
+    int32_t FChannelCountAI = 0;
+    int32_t FChannelCountCTR = 0;
+    int32_t FChannelCountDI = 0;
+    std::vector<TFreqMeasure> FFreqMeasures;
+    std::vector<float> FCorrGain;     // per analog channel: value per count
+    std::vector<int32_t> FCorrOffset; // per analog channel, added to the raw count
+    std::vector<int32_t> FCorrRange;  // dynamic-signal program
+    std::vector<bool> FCorrPacked;    // dynamic-signal program: samples arrive as 16 bits
+    std::vector<int32_t> FCNTDataVec; // counter data columns: channel numbers, sub-counters twice
+    int32_t FActiveChannelsCNT = 0;
+    std::vector<int64_t> FSumCTR;
+    std::vector<int64_t> FSumSubCTR;
+    TReadPositions FDataAI, FDataCTR, FDataDI;
+    int32_t FNoOfAISkip = 0;          // dynamic-signal program
+
+    // Acquisition configuration.
+    void txtSamplingRateKeyPress();   // Enter in the rate edit (data-acquisition program)
+    void btCheckPossibleSrClick();    // dynamic-signal program
+
+    // Board settings writers: send the selected board's settings (SetCtrClockOut: those of
+    // every board with counter clock outputs).
+    void SetClockOut();
+    void SetExtClock();
+    void SetSenseInfo();
+    void SetEtcInfo();
+    void SetCtrClockOut();
+    void SetAdcSyncMode(); // dynamic-signal program
+    void SetDivSigClk();   // dynamic-signal program
+    void SetExtTrigger();  // dynamic-signal program
+
+    // Chart pages.
+    // Builds the pages for the configured group: series, lists, grids, visible pages.
+    void SetUpPages();
+    void lstSeriesListClickCheck(int index);
+    void lstFFTSeriesClick(int index);
+    void lstFFTSeriesClickCheck(int index);
+    void btSelectAllFFTClick();
+    void lblBottomAxisMinMouseDown(const QPoint& position);
+    void lblBottomAxisMaxMouseDown(const QPoint& position);
+    void txtAxisValueKeyDown(int key);
+    void TabSheet2Show();
+    int32_t FCurFFTIndex = 0;
+    QLabel* lblBottomAxisMin = nullptr;
+    QLabel* lblBottomAxisMax = nullptr;
+    QLineEdit* txtAxisValue = nullptr;
+
     enum Page { PageAnalog = 0, PageCounter = 1, PageFrequency = 2, PageDI = 3, PageFFT = 4 };
 
 protected:
@@ -193,4 +247,7 @@ private:
     std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
     std::atomic<bool> FLedToggle{false};
     qint64 FStartTicks = 0;
+
+    // The axis range editor over Chart1 and the series lists' drawing and signals.
+    void buildChartPageInput();
 };

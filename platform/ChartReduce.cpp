@@ -9,6 +9,32 @@ namespace {
 
 constexpr std::size_t kNone = std::size_t(-1);
 
+// Lowest and highest value of y[begin, end), NaN left out (then +inf and -inf).
+std::pair<double, double> extremes(const double* y, std::size_t begin, std::size_t end) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // Four independent chains: one running minimum would wait for each compare to finish
+    // before the next (and without -ffast-math the compiler may not split it itself).
+    double l0 = inf, l1 = inf, l2 = inf, l3 = inf;
+    double h0 = -inf, h1 = -inf, h2 = -inf, h3 = -inf;
+    std::size_t k = begin;
+    for (; k + 4 <= end; k += 4) {
+        l0 = std::min(l0, y[k]); // a NaN y never replaces the running value
+        l1 = std::min(l1, y[k + 1]);
+        l2 = std::min(l2, y[k + 2]);
+        l3 = std::min(l3, y[k + 3]);
+        h0 = std::max(h0, y[k]);
+        h1 = std::max(h1, y[k + 1]);
+        h2 = std::max(h2, y[k + 2]);
+        h3 = std::max(h3, y[k + 3]);
+    }
+    for (; k < end; ++k) {
+        l0 = std::min(l0, y[k]);
+        h0 = std::max(h0, y[k]);
+    }
+    return {std::min(std::min(l0, l1), std::min(l2, l3)),
+            std::max(std::max(h0, h1), std::max(h2, h3))};
+}
+
 // Indices of the first lowest and first highest value of y[begin, end), NaN left out; kNone
 // when there is no such value. Scanned in short blocks: the value pass has no index
 // bookkeeping, and only the block that improved last is searched again for the index.
@@ -21,28 +47,8 @@ std::pair<std::size_t, std::size_t> columnExtremes(const double* y, std::size_t 
     std::size_t loBlock = kNone;
     std::size_t hiBlock = kNone;
     for (std::size_t b = begin; b < end; b += kBlock) {
-        const std::size_t e = std::min(b + kBlock, end);
-        // Four independent chains: one running minimum would wait for each compare to finish
-        // before the next (and without -ffast-math the compiler may not split it itself).
-        double l0 = inf, l1 = inf, l2 = inf, l3 = inf;
-        double h0 = -inf, h1 = -inf, h2 = -inf, h3 = -inf;
-        std::size_t k = b;
-        for (; k + 4 <= e; k += 4) {
-            l0 = std::min(l0, y[k]); // a NaN y never replaces the running value
-            l1 = std::min(l1, y[k + 1]);
-            l2 = std::min(l2, y[k + 2]);
-            l3 = std::min(l3, y[k + 3]);
-            h0 = std::max(h0, y[k]);
-            h1 = std::max(h1, y[k + 1]);
-            h2 = std::max(h2, y[k + 2]);
-            h3 = std::max(h3, y[k + 3]);
-        }
-        for (; k < e; ++k) {
-            l0 = std::min(l0, y[k]);
-            h0 = std::max(h0, y[k]);
-        }
-        const double blockLo = std::min(std::min(l0, l1), std::min(l2, l3));
-        const double blockHi = std::max(std::max(h0, h1), std::max(h2, h3));
+        const auto [blockLo, blockHi] = extremes(y, b, std::min(b + kBlock, end));
+        // A block of nothing but +inf (or -inf) still holds a lowest (highest) value.
         if (blockLo < lo || (loBlock == kNone && blockLo == inf && blockHi == inf)) {
             lo = blockLo;
             loBlock = b;
@@ -62,7 +68,8 @@ std::pair<std::size_t, std::size_t> columnExtremes(const double* y, std::size_t 
     return {find(loBlock, lo), find(hiBlock, hi)};
 }
 
-// XS supplies x(i) and lowerBound(v), the first index whose x is not below v.
+// XS supplies x(i) and lowerBound(v, from): the first index whose x is not below v, searched
+// from `from` on (the caller knows every x before it is below v).
 template <class XS>
 void reduce(const XS& xs, const double* y, std::size_t n, double xMin, double xMax, int columns,
             std::vector<QPointF>& out) {
@@ -97,7 +104,7 @@ void reduce(const XS& xs, const double* y, std::size_t n, double xMin, double xM
     std::size_t i = first + 1;
     for (int c = 0; c < columns && i < last; ++c) {
         std::size_t end = last;
-        if (c + 1 < columns) end = std::clamp(xs.lowerBound(xMin + (c + 1) * width), i, last);
+        if (c + 1 < columns) end = std::clamp(xs.lowerBound(xMin + (c + 1) * width, i), i, last);
         if (end == i) continue;
 
         const auto [lo, hi] = columnExtremes(y, i, end);
@@ -116,8 +123,18 @@ struct ArrayX {
     const double* xs;
     std::size_t n;
     double x(std::size_t i) const { return xs[i]; }
-    std::size_t lowerBound(double v) const {
-        return std::size_t(std::lower_bound(xs, xs + n, v) - xs);
+    std::size_t lowerBound(double v, std::size_t from = 0) const {
+        // Column ends lie a few points ahead of the previous one: gallop forward from there
+        // instead of searching the whole array, which would miss the cache at every step.
+        if (from >= n || !(xs[from] < v)) return from;
+        std::size_t lo = from; // xs[lo] < v
+        std::size_t step = 1;
+        while (lo + step < n && xs[lo + step] < v) {
+            lo += step;
+            step *= 2;
+        }
+        const std::size_t hi = std::min(lo + step, n);
+        return std::size_t(std::lower_bound(xs + lo + 1, xs + hi, v) - xs);
     }
 };
 
@@ -126,7 +143,7 @@ struct EvenX {
     double stepX;
     std::size_t n;
     double x(std::size_t i) const { return firstX + double(i) * stepX; }
-    std::size_t lowerBound(double v) const {
+    std::size_t lowerBound(double v, std::size_t = 0) const {
         const double pos = std::ceil((v - firstX) / stepX);
         if (!(pos > 0)) return 0;
         if (pos >= double(n)) return n;
@@ -157,4 +174,12 @@ void reduceMinMax(double firstX, double stepX, const double* y, std::size_t n, d
         return;
     }
     reduce(EvenX{firstX, stepX, n}, y, n, xMin, xMax, columns, out);
+}
+
+bool valueRange(const double* y, std::size_t n, double& lo, double& hi) {
+    const auto [l, h] = extremes(y, 0, n);
+    if (l > h) return false; // nothing but NaN
+    lo = l;
+    hi = h;
+    return true;
 }

@@ -20,3 +20,6 @@ void reduceMinMax(const double* x, const double* y, std::size_t n, double xMin, 
 // The same for evenly spaced points: x[i] = firstX + i * stepX, stepX > 0.
 void reduceMinMax(double firstX, double stepX, const double* y, std::size_t n, double xMin,
                   double xMax, int columns, std::vector<QPointF>& out);
+
+// Lowest and highest of y[0, n), NaN left out; false when there is no such value.
+bool valueRange(const double* y, std::size_t n, double& lo, double& hi);

@@ -185,11 +185,15 @@ void TChart::Series::updateExtent() const {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
     const std::size_t n = y.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = y[i];
-        if (!std::isfinite(v)) continue;
-        y0 = std::min(y0, v);
-        y1 = std::max(y1, v);
+    if (!valueRange(y.data(), n, y0, y1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        // Infinities say nothing about where the data lies; leave them out (rare, slower).
+        y0 = inf;
+        y1 = -inf;
+        for (const double v : y) {
+            if (!std::isfinite(v)) continue;
+            y0 = std::min(y0, v);
+            y1 = std::max(y1, v);
+        }
     }
     if (x.empty()) {
         if (n > 0) {
@@ -288,12 +292,18 @@ void TChart::setSeriesVisible(int index, bool visible) {
 
 void TChart::setPoints(int index, const double* x, const double* y, std::size_t count) {
     Series& s = series(index);
-    s.x.assign(x, x + count);
     s.y.assign(y, y + count);
+    // Copy x and check its order in one pass over it.
+    s.x.resize(count);
+    double* to = s.x.data();
     bool sorted = true;
-    for (std::size_t i = 1; i < count && sorted; ++i)
-        sorted = x[i] >= x[i - 1]; // false for NaN too
-    if (count > 0 && std::isnan(x[0])) sorted = false;
+    double previous = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = x[i];
+        to[i] = v;
+        sorted &= v >= previous; // false for NaN too
+        previous = v;
+    }
     s.sorted = sorted;
     s.extentValid = false;
     update();
@@ -453,7 +463,10 @@ void TChart::paintEvent(QPaintEvent*) {
         top += titleFm.height() + kPad;
     else
         top += fm.height() / 2; // room for the upper half of the top value label
-    int bottomMargin = kTickLength + 2 + fm.height() + kPad;
+    // Value labels below the plot start clear of the lowest left-axis label, which is centred
+    // on the bottom edge.
+    const int xLabelGap = std::max(kTickLength + 2, fm.height() / 2 + 2);
+    int bottomMargin = xLabelGap + fm.height() + kPad;
     if (!m_bottomAxis.title().isEmpty()) bottomMargin += fm.height() + 2;
     const int plotHeight = height() - top - bottomMargin;
 
@@ -473,12 +486,14 @@ void TChart::paintEvent(QPaintEvent*) {
         }
         legendWidth = kPad + kLegendKey + kPad + widest + kPad;
     }
-    // The last value label is centred on the right end of the axis.
-    const int halfLabel =
-        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), xMax)) / 2 + 2;
-    int right = std::max(kPad, halfLabel);
+    // The end labels are centred on the ends of the axis.
+    const int halfFirst =
+        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), xMin)) / 2 + 4;
+    const int halfLast =
+        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), xMax)) / 2 + 4;
+    int right = std::max(kPad, halfLast);
     if (legendWidth > 0) right += legendWidth + kPad;
-    left = std::max(left, kPad + halfLabel);
+    left = std::max(left, kPad + halfFirst);
     const int plotWidth = width() - left - right;
 
     if (showTitle) {
@@ -526,7 +541,7 @@ void TChart::paintEvent(QPaintEvent*) {
 
     // Labels.
     painter.setPen(textColor);
-    const int xLabelTop = plot.bottom() + kTickLength + 2;
+    const int xLabelTop = plot.bottom() + xLabelGap;
     for (std::size_t i = 0; i < xTicks.values.size(); ++i) {
         const int px = xPixel(xTicks.values[i]);
         const int w = fm.horizontalAdvance(xTicks.labels[i]);

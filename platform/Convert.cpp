@@ -1,6 +1,9 @@
 #include "platform/Convert.h"
 
+#include <QLocale>
+
 #include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -54,6 +57,16 @@ int32_t StrToInt(const QString& text) {
 int32_t StrToIntDef(const QString& text, int32_t fallback) {
     int32_t v = 0;
     return parse(text, v) ? v : fallback;
+}
+
+double StrToFloat(const QString& text) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = text == text.trimmed() ? locale.toDouble(text, &ok) : 0.0;
+    if (!ok || !std::isfinite(v))
+        throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+    return v;
 }
 
 int32_t HexToInt(const QString& text) {

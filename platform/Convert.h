@@ -20,6 +20,10 @@ int32_t StrToInt(const QString& text);
 // The fall-back value when the text is not a number.
 int32_t StrToIntDef(const QString& text, int32_t fallback);
 
+// A decimal in the user's locale form; throws ConvertError ("'x' is not a valid floating
+// point value"), also for group separators and for infinities and NaN.
+double StrToFloat(const QString& text);
+
 // The text read as hexadecimal, as if "$" stood in front of it.
 int32_t HexToInt(const QString& text);
 

@@ -400,6 +400,20 @@ TEST_F(ChartFixture, HiddenSeriesLeaveTheAutomaticRange) {
     EXPECT_EQ(range(chart.leftAxis()), std::make_pair(-1.0, 9.0));
 }
 
+TEST(ChartAxis, NonFiniteValuesStayOutOfTheAutomaticRange) {
+    TChart chart;
+    chart.leftAxis().setAutomatic(true);
+    chart.bottomAxis().setAutomatic(true);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double x[] = {-inf, 1, 2, 3, 4, 5, inf};
+    const double y[] = {7, 1, inf, kNaN, -inf, 3, 8};
+    chart.setPoints(chart.addSeries(), x, y, std::size(x));
+    EXPECT_EQ(chart.leftAxis().minimum(), 1);
+    EXPECT_EQ(chart.leftAxis().maximum(), 8);
+    EXPECT_EQ(chart.bottomAxis().minimum(), 1);
+    EXPECT_EQ(chart.bottomAxis().maximum(), 5);
+}
+
 TEST_F(ChartFixture, AutomaticEndKeepsItsLastValueWithoutData) {
     chart.leftAxis().setRange(0, 100);
     chart.leftAxis().setAutomaticMaximum(true);
@@ -534,6 +548,7 @@ TEST(ChartWidget, LabelsStayInsideTheWidget) {
         {"small", {320, 200}, 0, 4096, -10, 10, "0.000###", false},
         {"wide labels", {700, 400}, 1000000, 1002000, -123456, 987654, "0.##########", true},
         {"fractions", {700, 400}, 0.000123, 0.000987, 0, 0.0345, "0.##########", true},
+        {"wide first label", {700, 400}, -100000000000, 0, 0, 1, "0", false},
     };
     for (const Case& c : cases) {
         TChart chart;

@@ -127,3 +127,19 @@ QL_EXPORT bool QlSyncAddSlave(uint32_t board) {
 QL_EXPORT bool QlSyncClose(uint32_t board) {
     return lib().call(__func__, board, [&](SimLibrary& s) { s.syncClose(board); });
 }
+
+QL_EXPORT bool QlConfigure(uint32_t board) {
+    return lib().call(__func__, board, [&](SimLibrary& s) { s.configure(board, false); });
+}
+
+QL_EXPORT bool QlSyncConfigure(uint32_t board) {
+    return lib().call(__func__, board, [&](SimLibrary& s) { s.configure(board, true); });
+}
+
+QL_EXPORT bool QlSetBuffer(uint32_t board, uint32_t blockCount) {
+    return lib().call(__func__, board, [&](SimLibrary& s) { s.setBlockCount(board, false, blockCount); });
+}
+
+QL_EXPORT bool QlSyncSetBuffer(uint32_t board, uint32_t blockCount) {
+    return lib().call(__func__, board, [&](SimLibrary& s) { s.setBlockCount(board, true, blockCount); });
+}

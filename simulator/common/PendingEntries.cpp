@@ -10,10 +10,6 @@ using sim::SimLibrary;
 
 QL_EXPORT bool QlStart(uint32_t) { return SimLibrary::unsupported(); }
 QL_EXPORT bool QlStop(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlConfigure(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetBuffer(uint32_t, uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncConfigure(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncSetBuffer(uint32_t, uint32_t) { return SimLibrary::unsupported(); }
 QL_EXPORT bool QlSyncStart(uint32_t) { return SimLibrary::unsupported(); }
 QL_EXPORT bool QlSyncStop(uint32_t) { return SimLibrary::unsupported(); }
 

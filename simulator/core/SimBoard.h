@@ -65,6 +65,7 @@ struct Board {
     BoardDef def;
     ParamStore params;
     bool open = false;
+    bool configured = false; // armed by the last configuration
     int32_t calMode = 0; // what the inputs are switched to for calibration; 0 = measuring
 
     std::array<std::vector<uint8_t>, kBarCount> bars;

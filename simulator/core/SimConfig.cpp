@@ -245,7 +245,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         standard.extPll = true;
         standard.maxRate = 204800;
         standard.resolution = 24;
-        standard.timebase = 12800000;
+        standard.timebase = 26214400;
         c.boards.push_back(standard);
 
         // An older model with the older clock-output layout.
@@ -259,7 +259,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         older.ctr = 2;
         older.maxRate = 102400;
         older.resolution = 24;
-        older.timebase = 12800000;
+        older.timebase = 26214400;
         c.boards.push_back(older);
 
         // Input amplifiers (ICP, AC coupling) and the shift-register control.
@@ -278,7 +278,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         amp.subCtrSupport = true;
         amp.maxRate = 204800;
         amp.resolution = 24;
-        amp.timebase = 12800000;
+        amp.timebase = 26214400;
         c.boards.push_back(amp);
 
         // A model with bit 15: fewer counter pins, no DIO output.
@@ -294,7 +294,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         b15.di = 1;
         b15.maxRate = 204800;
         b15.resolution = 24;
-        b15.timebase = 12800000;
+        b15.timebase = 26214400;
         c.boards.push_back(b15);
     }
     return c;

@@ -38,6 +38,11 @@ constexpr uint32_t kUpdateCounters = 4;
 constexpr uint32_t kParamResetCounter = 1362;
 constexpr uint32_t kParamGroupStatus = 1827;
 constexpr uint32_t kEepromAddressLimit = 0x10000;
+constexpr uint32_t kParamScanSize = 258;
+constexpr uint32_t kParamBlockCount = 263;
+constexpr uint32_t kMaxScanSize = 1u << 20;
+constexpr uint32_t kMinBlocks = 2;
+constexpr uint32_t kMaxBlocks = 1024;
 
 } // namespace
 
@@ -221,6 +226,35 @@ int32_t SimLibrary::channelNo(uint32_t no, bool isGroup, ChannelKind kind, uint3
         offset += b.channelCount(kind);
     }
     return -1;
+}
+
+void SimLibrary::configure(uint32_t no, bool isGroup) {
+    const std::vector<uint32_t> members = view(no, isGroup);
+    size_t channels = 0;
+    for (uint32_t member : members)
+        for (const auto& list : board(member).registered) channels += list.size();
+    if (channels == 0) throw SimFail{kErrNoChannels};
+    for (uint32_t member : members) {
+        const Board& b = board(member);
+        const double rate = b.params.rate();
+        if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{kErrInvalidValue};
+        if (b.params.raw(kParamScanSize) > kMaxScanSize) throw SimFail{kErrInvalidValue};
+        const uint32_t blocks = b.params.raw(kParamBlockCount);
+        if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
+    }
+    for (uint32_t member : members) board(member).configured = true;
+}
+
+void SimLibrary::setBlockCount(uint32_t no, bool isGroup, uint32_t blocks) {
+    if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
+    for (uint32_t member : view(no, isGroup)) board(member).params.set(kParamBlockCount, blocks);
+}
+
+double SimLibrary::possibleRate(uint32_t no, double wanted) {
+    const Board& b = board(no);
+    if (!(wanted > 0)) throw SimFail{kErrInvalidValue};
+    const double clamped = std::clamp(wanted, double(b.def.minRate), double(b.def.maxRate));
+    return b.params.rateFor(clamped);
 }
 
 uint8_t* SimLibrary::registerBytes(uint32_t no, uint32_t bar, uint32_t offset, uint32_t width) {

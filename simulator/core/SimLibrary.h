@@ -116,6 +116,13 @@ public:
     int32_t channelCount(uint32_t board, bool group, ChannelKind kind);
     int32_t channelNo(uint32_t board, bool group, ChannelKind kind, uint32_t k);
 
+    // Checks what the boards of a board or group need to acquire, as a board does before it
+    // arms: channels, rate within range, scan size and block count.
+    void configure(uint32_t board, bool group);
+    void setBlockCount(uint32_t board, bool group, uint32_t blocks);
+    // The rate a board would make for the one asked for, within its range.
+    double possibleRate(uint32_t board, double wanted);
+
     // Registers, ports and EEPROM.
     uint8_t* registerBytes(uint32_t board, uint32_t bar, uint32_t offset, uint32_t width);
     uint8_t* portBytes(uint32_t board, uint32_t port, uint32_t width);

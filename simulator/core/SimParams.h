@@ -47,6 +47,11 @@ public:
     uint32_t get(uint32_t id) const;
     bool known(uint32_t id) const { return values_.count(id) != 0; }
 
+    // The sample rate the board's clock makes for the rate last asked for: its timebase
+    // divided by a whole number.
+    double rate() const { return rate_; }
+    double rateFor(double wanted) const;
+
     // The value as stored, without the noise a flag read carries.
     uint32_t raw(uint32_t id) const;
     void setReadOnly(uint32_t id, uint32_t value);
@@ -64,6 +69,7 @@ private:
     void check(uint32_t id, const Entry& e, uint32_t value) const;
 
     BoardDef def_;
+    double rate_ = 0;
     uint32_t noise_; // what the unused bits of a flag register read back as
     std::map<uint32_t, Entry> values_;
 };

@@ -3,6 +3,7 @@
 #include "simulator/common/ChannelAccess.h"
 #include "simulator/core/SimRecords.h"
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -153,7 +154,12 @@ QL_EXPORT bool QlSetBoardInfoEx(uint32_t board, TQlBoardMiscInfoEx info) {
     return simSetBoardInfoEx(__func__, board, &info);
 }
 
-QL_EXPORT bool QlSampleRateCheck(uint32_t, uint32_t, uint32_t*) { return SimLibrary::unsupported(); }
+QL_EXPORT bool QlSampleRateCheck(uint32_t board, uint32_t wantedRateBits, uint32_t* possibleRateBits) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        const double possible = s.possibleRate(board, std::bit_cast<float>(wantedRateBits));
+        deref(possibleRateBits) = std::bit_cast<uint32_t>(float(possible));
+    });
+}
 QL_EXPORT bool QlGetData(uint32_t, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
 QL_EXPORT bool QlGetDataEx(uint32_t, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
 QL_EXPORT bool QlGetDataEx1(uint32_t, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*) { return SimLibrary::unsupported(); }

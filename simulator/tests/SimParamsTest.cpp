@@ -59,7 +59,17 @@ TEST_P(SimParams, SampleRateTravelsAsFloatBits) {
     const uint32_t bits = std::bit_cast<uint32_t>(10000.0f);
     ASSERT_EQ(bits, 0x461C4000u);
     ASSERT_TRUE(QlSetParam(0, 272, bits));
-    EXPECT_EQ(get(0, 272), 0x461C4000u);
+    // Read back as the board's clock makes it: its timebase over a whole divisor.
+    const double made = daq() ? 80e6 / 8000 : 26214400.0 / 2621;
+    EXPECT_EQ(get(0, 272), std::bit_cast<uint32_t>(float(made)));
+    if (daq()) {
+        EXPECT_EQ(get(0, 272), 0x461C4000u);
+        // The numerator and divisor form answers the same clock.
+        ASSERT_TRUE(QlSetParam(0, 259, 10));
+        ASSERT_TRUE(QlSetParam(0, 257, 30));
+        EXPECT_EQ(get(0, 257), 30u);
+        EXPECT_EQ(get(0, 272), std::bit_cast<uint32_t>(3.0f));
+    }
     EXPECT_FALSE(QlSetParam(0, 272, std::bit_cast<uint32_t>(-5.0f)));
     EXPECT_EQ(lastError(), 772);
     EXPECT_FALSE(QlSetParam(0, 272, 0x7FC00000)); // NaN

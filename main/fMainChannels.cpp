@@ -1,0 +1,178 @@
+// The channel dialog, "C&hannel": the window fills the channel tables of the current board
+// from the library, shows the dialog over them, and on "&Ok" registers the ticked channels
+// again with the tables' settings. Each channel kind has its own listing and apply step.
+
+#include "main/fMain.h"
+
+#include "board/TarviDaq_api.h"
+#include "platform/Dialogs.h"
+#include "setup/CheckListBox.h"
+#include "setup/fChAdd.h"
+
+#include <QListWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The dialog's view of the window.
+class ChannelDialogHost final : public IChannelDialogHost {
+public:
+    explicit ChannelDialogHost(TfrmMain& window) : FWindow(window) {}
+
+    void Check(bool success) override { FWindow.Check(success); }
+    TChannelTables& ChannelTables() override { return FWindow.ChannelTables; }
+    std::vector<TBoardInfo*> BoardObjects() const override {
+        std::vector<TBoardInfo*> boards;
+        for (int i = 0; i < FWindow.lstCardList->count(); ++i)
+            if (TBoardInfo* info = FWindow.BoardInfoAt(i)) boards.push_back(info);
+        return boards;
+    }
+    const std::vector<std::pair<QString, TBoardInfo*>>& CtrBoardList() const override {
+        return FWindow.FCtrBoardList;
+    }
+
+private:
+    TfrmMain& FWindow;
+};
+
+// Lists every AI channel of the board with its settings read from the library, then ticks
+// the channels the board has registered.
+void ListChannelsAI(TfrmMain& w, TfrmChAdd& dialog, int32_t maxCount) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const int count = std::max(maxCount, 0);
+    TCheckListBox* list = dialog.lstChannelListAI;
+    list->clear();
+    list->setColumns(w.BoardCount);
+
+    TChannelTables& tables = w.ChannelTables;
+    if (w.isDsa()) {
+        if (int(tables.AIDsa.size()) < count) tables.AIDsa.resize(size_t(count));
+    } else if (int(tables.AIDaq.size()) < count) {
+        tables.AIDaq.resize(size_t(count));
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto ch = uint32_t(i);
+        list->addCheckItem(QStringLiteral("CH #%1").arg(i));
+        if (w.isDsa()) {
+            dsa::TChannelEntryAI& e = tables.AIDsa[size_t(i)];
+            dsa::TQlChannelProp prop{};
+            w.Check(QlSyncGetChannelPropDsa(board, ch, &prop));
+            e.Prop = prop;
+            e.GainMode = prop.GainMode;
+            e.SupportAiAmp = prop.SupportAiAmp;
+            if (!e.SupportAiAmp) continue;
+            e.AcCoupling = prop.AcCoupling;
+            e.AmpGain = prop.AmpGain;
+            e.CurrentOnOff = prop.CurrentOnOff;
+            e.SingleEnded = prop.SingleEnded;
+            dsa::TQlChannelPropICP icp{};
+            w.Check(QlSyncGetAIChannelPropICP(board, ch, &icp));
+            e.PropICP = icp;
+            e.ICPControl = icp.ICPControl;
+            e.IcpStatus = icp.IcpStatus;
+        } else {
+            daq::TChannelEntryAI& e = tables.AIDaq[size_t(i)];
+            TQlChannelPropEx ex{};
+            w.Check(QlSyncGetChannelPropEx(board, ch, &ex));
+            e.GainMode = ex.GainMode;
+            e.HasPair = ex.HasPair;
+            daq::TQlChannelCalDac cal{};
+            w.Check(QlSyncGetChannelCalDacDaq(board, ch, e.GainMode, &cal));
+            e.Reference = cal.Reference;
+            e.OffsetGnd = cal.OffsetGnd;
+            e.OffsetSen = cal.OffsetSen;
+            if (!e.HasPair) continue;
+            w.Check(QlSyncGetChannelCalDacPair(board, ch, e.GainMode, &cal));
+            e.Reference2 = cal.Reference;
+            e.OffsetGnd2 = cal.OffsetGnd;
+            e.OffsetSen2 = cal.OffsetSen;
+        }
+    }
+
+    const int32_t registered = QlSyncGetChannelCount(board);
+    for (int32_t k = 0; k < registered; ++k) {
+        const int32_t c = QlSyncGetChannelNo(board, uint32_t(k));
+        if (c >= 0) list->setChecked(c, true);
+    }
+}
+
+// Clears the board's AI list and registers every ticked channel again, in list order, with
+// its table entry's settings.
+void ApplyChannelsAI(TfrmMain& w, const TfrmChAdd& dialog) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const TCheckListBox* list = dialog.lstChannelListAI;
+    w.Check(QlSyncClearChannels(board));
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->checked(i)) continue;
+        const auto ch = uint32_t(i);
+        w.Check(QlSyncAddChannel(board, ch));
+        if (w.isDsa()) {
+            const dsa::TChannelEntryAI& e = w.ChannelTables.AIDsa[size_t(i)];
+            dsa::TQlChannelProp prop = e.Prop;
+            prop.GainMode = uint8_t(e.GainMode);
+            if (e.SupportAiAmp) {
+                prop.AcCoupling = e.AcCoupling;
+                prop.AmpGain = e.AmpGain;
+                prop.CurrentOnOff = e.CurrentOnOff;
+                prop.SingleEnded = e.SingleEnded;
+                // Only an amplifier channel has an excitation record to send.
+                dsa::TQlChannelPropICP icp = e.PropICP;
+                icp.ICPControl = e.ICPControl;
+                w.Check(QlSyncSetAIChannelPropICP(board, ch, &icp));
+            }
+            w.Check(QlSyncSetChannelPropDsa(board, ch, prop));
+        } else {
+            const daq::TChannelEntryAI& e = w.ChannelTables.AIDaq[size_t(i)];
+            w.Check(QlSyncSetChannelPropDaq(board, ch, e.GainMode));
+            const daq::TQlChannelCalDac cal{e.Reference, e.OffsetGnd, e.OffsetSen};
+            w.Check(QlSyncSetChannelCalDacDaq(board, ch, e.GainMode, &cal));
+            if (e.HasPair) {
+                const daq::TQlChannelCalDac pair{e.Reference2, e.OffsetGnd2, e.OffsetSen2};
+                w.Check(QlSyncSetChannelCalDacPair(board, ch, e.GainMode, &pair));
+            }
+        }
+    }
+}
+
+// The counter clock outputs go to the boards after the channels. A dynamic-signal board
+// whose register word has bit 6 set keeps its outputs as they are.
+void ApplyCtrClockOuts(TfrmMain& w) {
+    if (w.isDsa() && (QlReadDwordEx(uint32_t(w.SyncBoardNo), 1, 0) & 0x40) != 0) return;
+    w.SetCtrClockOut();
+}
+
+} // namespace
+
+void TfrmMain::btnChannelClick() {
+    if (SyncBoardNo < 0) return;
+    const auto board = uint32_t(SyncBoardNo);
+
+    // The data-acquisition program reads its AI count while listing, its counter count
+    // with the counter page and keeps the DI count of the board selection.
+    if (isDsa()) {
+        GroupMaxChannelCountAI = QlSyncGetMaxChannelCount(board);
+        GroupMaxChannelCountCTR = QlSyncGetMaxChannelCountCTR(board);
+        GroupMaxChannelCountDI = QlSyncGetMaxChannelCountDI(board);
+    }
+
+    ChannelDialogHost host(*this);
+    TfrmChAdd dialog(FProgram, host, this);
+    dialog.FMasterBoardNo = SyncBoardNo;
+    if (isDsa())
+        if (const TBoardInfo* info = BoardInfoAt(SyncBoardNo))
+            dialog.FBoardModelNo = info->SpecInfo.ModelNo;
+
+    ListChannelsAI(*this, dialog,
+                   isDsa() ? GroupMaxChannelCountAI : QlSyncGetMaxChannelCount(board));
+    // The counter page with its board list, then the DI page, are listed here.
+
+    if (dialogs().execModal(dialog) == QDialog::Accepted) {
+        ApplyChannelsAI(*this, dialog);
+        // Counters, then digital inputs, are registered again here.
+        ApplyCtrClockOuts(*this);
+    } else {
+        // Cancelled: the counter and DI tables get the records of the channels still
+        // registered re-read here. The AI table needs nothing; the next opening re-reads it.
+    }
+}

@@ -1,0 +1,181 @@
+#include "main/tests/MainWindowTestSupport.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// Board 0 supports everything the writers touch; board 1 is an older dynamic-signal model.
+const char* const kBoards = R"(
+[board]
+model = 0x3420
+seq_no = 0x51
+ctr = 4
+ctr_clk_out = 1
+multiplex = 1
+extra_ctr = 1
+ext_pll = 1
+[board]
+model = 0x121B
+seq_no = 0x52
+ctr = 2
+ctr_clk_out = 1
+)";
+
+struct WriterCase {
+    const char* name;
+    Program program;
+    int board;
+    std::function<void(TBoardInfo&)> edit;
+    std::function<void(TfrmMain&)> write;
+    std::map<uint32_t, uint32_t> expected; // parameters as the board holds them afterwards
+};
+
+class Writers : public MainWindowTest {
+protected:
+    Writers() : MainWindowTest(kBoards) {}
+};
+
+std::vector<WriterCase> cases() {
+    using P = Program;
+    return {
+        {"clock outputs", P::Daq, 0,
+         [](TBoardInfo& i) {
+             i.ClkOut[0] = {.Enable = true, .Divisor = 7, .UseAsync = true, .Timebase = 0x80100, .Mode = 0x200002};
+             i.ClkOut[1].Enable = false;
+         },
+         [](TfrmMain& w) { w.SetClockOut(); },
+         {{513, 7}, {514, 0x200002 | 0x80100 | 0x81000}, {1286, 1}, {1287, 0}}},
+        {"clock outputs", P::Dsa, 0,
+         [](TBoardInfo& i) {
+             i.ClkOut[0] = {.Enable = true, .Timebase = 0x8D000, .Mode = 0x200004};
+             i.ClkOut[1] = {.Enable = true, .Timebase = 0x81000, .Mode = 0x200001};
+             i.UseSlaveClkDiv = true;
+             i.SlaveClkDiv = 12;
+         },
+         [](TfrmMain& w) { w.SetClockOut(); },
+         {{514, 0x28D004}, {519, 0x281001}, {1286, 1}, {1287, 1}, {260, 12}, {513, 1}}},
+        {"older clock outputs", P::Dsa, 1,
+         [](TBoardInfo& i) {
+             i.ClkOut[0] = {.Enable = true, .Divisor = 9, .Mode = 0x200002, .StartHigh = 0x80010};
+             i.ClkOut[1] = {.Enable = true, .Mode = 0x200001, .UseMultiplier = true, .Multiplier = 4,
+                            .StartHigh = 0x80000, .UseInternal = true};
+         },
+         [](TfrmMain& w) { w.SetClockOut(); },
+         {{513, 9}, {514, 0x280012}, {520, 4}, {519, 0x280009}, {1288, 1}, {1286, 1}, {1287, 1}}},
+        {"external clock", P::Daq, 0,
+         [](TBoardInfo& i) {
+             i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 3, .AsyncSel = 0x170000,
+                           .Mode = 0x100002, .OutputMuxSel = 0x200000, .OutputMode = 0x100300};
+         },
+         [](TfrmMain& w) { w.SetExtClock(); },
+         {{522, 3}, {524, 0x170000 | 0x100002 | 0x100010 | 0x200000 | 0x100300}, {1282, 1}}},
+        {"external clock, async 0x110000 keeps the output off", P::Daq, 0,
+         [](TBoardInfo& i) { i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 2, .AsyncSel = 0x110000}; },
+         [](TfrmMain& w) { w.SetExtClock(); },
+         {{524, 0x110000}, {1282, 1}}},
+        {"external clock", P::Dsa, 0,
+         [](TBoardInfo& i) { i.ExtClock = {.Enable = true, .Timebase = 0x87000, .Mode = 0x100200}; },
+         [](TfrmMain& w) { w.SetExtClock(); },
+         {{524, 0x187200}, {1282, 1}}},
+        {"external trigger", P::Dsa, 0,
+         [](TBoardInfo& i) {
+             i.UseExtTrigger = true;
+             i.ExtTrigger = {.Mode = 0x20003, .UseOutput = true, .IselMode = int32_t(0x80020000), .Timebase = 0x8B000,
+                             .OutputMode = 0x100400};
+         },
+         [](TfrmMain& w) { w.SetExtTrigger(); },
+         {{262, 0x80020000u | 0x20003 | 0x100010 | 0x100400 | 0x8B000}, {1281, 1}}},
+        {"sense", P::Daq, 0,
+         [](TBoardInfo& i) {
+             for (int g = 0; g < 4; ++g) i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = g + 1};
+         },
+         [](TfrmMain& w) { w.SetSenseInfo(); },
+         {{266, 1}, {267, 2}, {268, 3}, {269, 4}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 1}}},
+        {"sense", P::Dsa, 0,
+         [](TBoardInfo& i) { i.SenseInfo[1].UseExtGND = i.SenseInfo[3].UseExtGND = true; },
+         [](TfrmMain& w) { w.SetSenseInfo(); },
+         {{1536, 0}, {1537, 1}, {1538, 0}, {1539, 1}}},
+        {"misc", P::Daq, 0,
+         [](TBoardInfo& i) {
+             i.UseExtTrigger = true;
+             i.ExtTrigger = {.Mode = 0x20003, .UseOutput = true, .Invert = true};
+             i.UseDioOutput = true;
+             i.UseMultiplex = true;
+             i.UseExtraCtr = true;
+         },
+         [](TfrmMain& w) { w.SetEtcInfo(); },
+         {{262, 0x100110}, {1281, 1}, {1301, 1}, {1302, 1}, {1320, 1}}},
+        {"misc", P::Dsa, 0,
+         [](TBoardInfo& i) {
+             i.UsePacked = true;
+             i.UseDioOutput = true;
+             i.UseExtraCtr = true;
+             i.UseExtPLLClock = true;
+             i.SenseInfo[0].UseExtGND = true;
+         },
+         [](TfrmMain& w) { w.SetEtcInfo(); },
+         {{1283, 1}, {1301, 1}, {1320, 1}, {1321, 1}, {1536, 1}}},
+        {"ADC sync and divided-signal clocks", P::Dsa, 0,
+         [](TBoardInfo& i) {
+             i.AdcSyncMode = 0x80400;
+             i.DivSig[0] = {.AsyncSel = 0x80080, .Timebase = 0x81000, .Multiplier = 6, .StartHigh = 0x80010};
+             i.DivSig[1] = {.Divisor = 25, .AsyncSel = 0x80000, .Timebase = 0x8A000, .StartHigh = 0x80000};
+         },
+         [](TfrmMain& w) {
+             w.SetAdcSyncMode();
+             w.SetDivSigClk();
+         },
+         {{576, 0x80400}, {563, 6}, {562, 0x81090}, {564, 25}, {565, 0x8A000}, {568, 0x80000}}},
+    };
+}
+
+} // namespace
+
+TEST_P(Writers, SendTheBoardsSettingsAsParameterWords) {
+    for (const WriterCase& c : cases()) {
+        if (c.program != program()) continue;
+        SCOPED_TRACE(c.name);
+        TfrmMain& w = open();
+        w.lstCardList->setCurrentRow(c.board);
+        TBoardInfo& info = *w.SelectedBoardInfo();
+        c.edit(info);
+        c.write(w);
+        EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        for (const auto& [id, value] : c.expected) {
+            uint32_t v = 0;
+            ASSERT_TRUE(QlGetParam(uint32_t(c.board), id, &v)) << id;
+            const bool isFlag = (id >= 1281 && id <= 1321) || (id >= 1536 && id <= 1539);
+            EXPECT_EQ(isFlag ? (v & 0xFF) : v, value) << "parameter " << id;
+        }
+        window.reset();
+    }
+}
+
+TEST_P(Writers, CounterClockOutputsOfEveryBoard) {
+    TfrmMain& w = open();
+    ASSERT_EQ(w.FCtrBoardList.size(), 2u);
+    for (auto& [text, info] : w.FCtrBoardList) {
+        info->CtrClkOut[0] = {.Enable = true, .High = 100 + text.toInt(), .Low = 200, .Flags = 3};
+        info->CtrClkOut[1] = {.Enable = false, .High = 9, .Low = 9, .Flags = 9};
+    }
+    w.SetCtrClockOut();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    const auto param = [](uint32_t board, uint32_t id) {
+        uint32_t v = 0;
+        EXPECT_TRUE(QlGetParam(board, id, &v));
+        return v;
+    };
+    EXPECT_EQ(param(0, 529), 100u);
+    EXPECT_EQ(param(0, 531), 3u);
+    EXPECT_EQ(param(0, 1318) & 0xFF, 1u);
+    EXPECT_EQ(param(0, 1319) & 0xFF, 0u);
+    EXPECT_EQ(param(0, 545), 1u) << "a disabled output keeps its counts";
+    // The older dynamic-signal board is skipped by that program.
+    EXPECT_EQ(param(1, 529), daq() ? 101u : 1u);
+}
+
+QL_BOTH_PROGRAMS(Writers);

@@ -1,0 +1,129 @@
+#pragma once
+
+// The channel dialog: which channels of the current board take part in acquisition, and
+// their per-channel settings. The dialog edits the window's channel tables in place; the
+// window fills them before showing it and registers the ticked channels after "&Ok". Only
+// the immediate-write buttons of a page talk to the library themselves.
+
+#include "board/Program.h"
+#include "board/QlRecords.h"
+#include "setup/ChannelDialogHost.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QTabWidget;
+class QWidget;
+class TCheckListBox;
+
+// Gain codes of the "Gain:" list: item k is code k. The reverse lookup gives -1 (no item)
+// for a code the program's list does not have.
+int GainItemCount(Program program);
+int32_t GainCodeOfItem(int item);
+int GainItemOfCode(Program program, int32_t code);
+
+class TfrmChAdd : public QDialog {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate, which reads the board count and spec records from the library.
+    TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent = nullptr);
+
+    Program program() const { return FProgram; }
+    bool isDsa() const { return FProgram == Program::Dsa; }
+
+    bool FFirst = true;
+    bool FSelectAll = false;
+    int32_t FMasterBoardNo = 0;  // the current board; set by the opener before showing
+    uint32_t FBoardModelNo = 0;  // dynamic-signal program: the current board's model
+    int32_t FBoardCount = 0;
+    // One per board; the program's own form is filled.
+    struct {
+        std::vector<daq::TBoardInfo4CTR> Daq;
+        std::vector<dsa::TBoardInfo4CTR> Dsa;
+    } FBoardInfo4CTR;
+
+    // Handlers, each also reachable through its control.
+    void FormCreate();
+    void FormActivate();
+    void btnSelectAllClick();
+    void lstChannelListAIClick();
+    void cmbGainChange();
+    void btnSetAllChannelsAIClick();
+    void btnApplyAIClick();
+    void cmbIcpControlChChange(); // dynamic-signal program
+    void btSelAllAiAmpChClick();  // dynamic-signal program
+
+    // Shows the selected AI channel's table entry in the panel below the list.
+    void ShowChannelAI();
+
+    // The check list of a page; nullptr for a page without one.
+    TCheckListBox* ChannelListOfPage(int page) const;
+
+    QLabel* lblChannelList;
+    QTabWidget* PageControl;
+    QWidget* tsAI;
+    QWidget* tsCTR;
+    QWidget* tsDI;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    QPushButton* btnSelectAll;
+
+    // Page "AI", both programs.
+    TCheckListBox* lstChannelListAI;
+    QFrame* pnlAIProp;
+    QLabel* lblChNo;
+    QComboBox* cmbGain;
+    QPushButton* btnSetAllChannelsAI;
+    QPushButton* btnApplyAI;
+    // Data-acquisition program: the channel's calibration DAC values, and its partner's.
+    QLineEdit* txtOffsetGnd = nullptr;
+    QLineEdit* txtOffsetSen = nullptr;
+    QLineEdit* txtReference = nullptr;
+    QFrame* pnlExtInfo = nullptr;
+    QLabel* lblChNo2 = nullptr;
+    QLineEdit* txtOffsetGnd2 = nullptr;
+    QLineEdit* txtOffsetSen2 = nullptr;
+    QLineEdit* txtReference2 = nullptr;
+    // Dynamic-signal program: the input amplifier.
+    QFrame* pnlAiAmpProp = nullptr;
+    QComboBox* cmbAcFreqCh = nullptr;
+    QComboBox* cmbGainCh = nullptr;
+    QComboBox* cmbIcpCh = nullptr;
+    QComboBox* cmbSingleCh = nullptr;
+    QComboBox* cmbIcpControlCh = nullptr;
+    QLineEdit* edIcpStatusCh = nullptr;
+    QPushButton* btSelAllAiAmpCh = nullptr;
+    QPushButton* btApplyAiAmpCh = nullptr; // designed hidden; does nothing
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildAIPageDaq(QWidget* page);
+    void buildAIPageDsa(QWidget* page);
+    // Connects a control's change to a handler run under the general error handler.
+    template <class Sender, class Signal, class Handler>
+    void onChange(Sender* sender, Signal signal, Handler handler);
+
+    // The selected AI channel's entry; nullptr when no item is selected.
+    daq::TChannelEntryAI* SelectedEntryDaq();
+    dsa::TChannelEntryAI* SelectedEntryDsa();
+    // A DAC edit's text into its entry field: the integer value, 0 if none, low 8 bits.
+    void DacEditChange(QLineEdit* edit, uint8_t daq::TChannelEntryAI::*field);
+    // An amplifier list's item index into the selected entry, for amplifier channels.
+    template <class Field> void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
+    // The calibration DAC values of channel n for the entry's gain, from the library.
+    void ReadCalDac(uint32_t n, daq::TChannelEntryAI& entry);
+
+    const Program FProgram;
+    IChannelDialogHost& FHost;
+};
