@@ -52,6 +52,8 @@ void clearSlots() {
 
 bool loadLocked(Program program, const std::string& file) {
     if (gHandle) return true;
+    // The file stays mapped after unloading: threads that called into it may still hold
+    // its thread-local data, which must not vanish under them.
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) return false;
     gHandle = handle;
