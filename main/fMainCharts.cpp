@@ -40,7 +40,8 @@ const char* const kTagProperty = "Tag";
 // list's own background, also when selected, so the key never turns into highlight colours.
 class SeriesKeyDelegate final : public QStyledItemDelegate {
 public:
-    SeriesKeyDelegate(const TChart& chart, QObject* parent) : QStyledItemDelegate(parent), m_chart(chart) {}
+    SeriesKeyDelegate(const TChart& chart, QObject* parent)
+        : QStyledItemDelegate(parent), m_chart(chart) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -133,7 +134,8 @@ void fillCheckedList(QListWidget* list, const QStringList& names) {
 
 // Opens the editor where the label was pressed, kept inside the chart so that it is never
 // cut off at the right end, with the axis end's value rounded to an integer, all selected.
-void openAxisEditor(QLineEdit& edit, const QLabel& label, const QPoint& position, int tag, double value) {
+void openAxisEditor(QLineEdit& edit, const QLabel& label, const QPoint& position, int tag,
+                    double value) {
     const QWidget& chart = *edit.parentWidget();
     const QPoint at = label.pos() + position;
     edit.move(std::clamp(at.x(), 0, std::max(0, chart.width() - edit.width())),
@@ -149,13 +151,16 @@ void openAxisEditor(QLineEdit& edit, const QLabel& label, const QPoint& position
 } // namespace
 
 void TfrmMain::buildChartPageInput() {
-    lblBottomAxisMin = new AxisEndLabel("lblBottomAxisMin", Qt::AlignLeft, 46, Chart1, [this](const QPoint& p) {
-        runGuarded(this, [this, p] { lblBottomAxisMinMouseDown(p); });
-    });
-    lblBottomAxisMax = new AxisEndLabel("lblBottomAxisMax", Qt::AlignRight, 47, Chart1, [this](const QPoint& p) {
-        runGuarded(this, [this, p] { lblBottomAxisMaxMouseDown(p); });
-    });
-    txtAxisValue = new AxisValueEdit(Chart1, [this](int key) { runGuarded(this, [this, key] { txtAxisValueKeyDown(key); }); });
+    lblBottomAxisMin =
+        new AxisEndLabel("lblBottomAxisMin", Qt::AlignLeft, 46, Chart1, [this](const QPoint& p) {
+            runGuarded(this, [this, p] { lblBottomAxisMinMouseDown(p); });
+        });
+    lblBottomAxisMax =
+        new AxisEndLabel("lblBottomAxisMax", Qt::AlignRight, 47, Chart1, [this](const QPoint& p) {
+            runGuarded(this, [this, p] { lblBottomAxisMaxMouseDown(p); });
+        });
+    txtAxisValue = new AxisValueEdit(
+        Chart1, [this](int key) { runGuarded(this, [this, key] { txtAxisValueKeyDown(key); }); });
     txtAxisValue->setObjectName(QStringLiteral("txtAxisValue"));
     txtAxisValue->setFixedWidth(80);
     txtAxisValue->hide();
@@ -177,16 +182,24 @@ void TfrmMain::buildChartPageInput() {
     connect(lstFFTSeries, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) runGuarded(this, [this, row] { lstFFTSeriesClick(row); });
     });
-    connect(btSelectAllFFT, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btSelectAllFFTClick(); }); });
+    connect(btSelectAllFFT, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { btSelectAllFFTClick(); }); });
 }
 
 void TfrmMain::SetUpPages() {
     const auto group = uint32_t(SyncBoardNo);
 
-    for (int page : {PageCounter, PageFrequency, PageDI}) PageControl->setTabVisible(page, false);
+    for (int page : {PageCounter, PageFrequency, PageDI})
+        PageControl->setTabVisible(page, false);
     if (Chart2) PageControl->setTabVisible(PageFFT, FChannelCountAI > 0);
 
-    if (!isDsa()) Chart1->bottomAxis().setMaximum(100);
+    // A minimum raised past 100 would make the chart refuse the new maximum and every later
+    // configuration with it, so such a minimum goes back to 0.
+    if (!isDsa()) {
+        TChartAxis& time = Chart1->bottomAxis();
+        if (time.minimum() > 100) time.setRange(0, 100);
+        else time.setMaximum(100);
+    }
 
     // Analog series: only channels the library numbers, so series indexes follow the list.
     QStringList analogNames;
@@ -195,11 +208,13 @@ void TfrmMain::SetUpPages() {
         if (n >= 0) analogNames << QStringLiteral("CH #%1").arg(n);
     }
     Chart1->clearSeries();
-    for (const QString& name : analogNames) Chart1->addSeries(name);
+    for (const QString& name : analogNames)
+        Chart1->addSeries(name);
     fillCheckedList(lstSeriesList, analogNames);
     if (Chart2) {
         Chart2->clearSeries();
-        for (const QString& name : analogNames) Chart2->addSeries(name);
+        for (const QString& name : analogNames)
+            Chart2->addSeries(name);
         fillCheckedList(lstFFTSeries, analogNames);
         if (lstFFTSeries->count() > 0) {
             lstFFTSeries->setCurrentRow(0);
@@ -233,7 +248,8 @@ void TfrmMain::SetUpPages() {
         for (size_t e = 0; e < FFreqMeasures.size(); ++e) {
             const TFreqMeasure& m = FFreqMeasures[e];
             ChartFreq->addSeries(QStringLiteral("Freq #%1").arg(e));
-            grdFrequency->setItem(int(e), 0, cell(QStringLiteral("CH #%1/%2").arg(m.TickColumn).arg(m.EventColumn)));
+            grdFrequency->setItem(
+                int(e), 0, cell(QStringLiteral("CH #%1/%2").arg(m.TickColumn).arg(m.EventColumn)));
             grdFrequency->setItem(int(e), 1, cell(QStringLiteral("0")));
         }
     }
@@ -274,15 +290,18 @@ void TfrmMain::btSelectAllFFTClick() {
             lstFFTSeries->item(i)->setCheckState(show ? Qt::Checked : Qt::Unchecked);
     }
     lstFFTSeries->viewport()->update();
-    for (int i = 0; i < Chart2->seriesCount(); ++i) Chart2->setSeriesVisible(i, show);
+    for (int i = 0; i < Chart2->seriesCount(); ++i)
+        Chart2->setSeriesVisible(i, show);
 }
 
 void TfrmMain::lblBottomAxisMinMouseDown(const QPoint& position) {
-    openAxisEditor(*txtAxisValue, *lblBottomAxisMin, position, kTagMinimum, Chart1->bottomAxis().minimum());
+    openAxisEditor(*txtAxisValue, *lblBottomAxisMin, position, kTagMinimum,
+                   Chart1->bottomAxis().minimum());
 }
 
 void TfrmMain::lblBottomAxisMaxMouseDown(const QPoint& position) {
-    openAxisEditor(*txtAxisValue, *lblBottomAxisMax, position, kTagMaximum, Chart1->bottomAxis().maximum());
+    openAxisEditor(*txtAxisValue, *lblBottomAxisMax, position, kTagMaximum,
+                   Chart1->bottomAxis().maximum());
 }
 
 // A value applies to a chart only above that chart's minimum: the minimum can be raised

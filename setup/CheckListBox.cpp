@@ -31,6 +31,11 @@ void TCheckListBox::setChecked(int row, bool on) {
     if (QListWidgetItem* it = item(row)) it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
+int TCheckListBox::rowHeight() const {
+    // Items may not exist yet, so the height comes from the font and the check box.
+    return std::max(fontMetrics().height(), style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
+}
+
 void TCheckListBox::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     // The column width follows the list's width.
@@ -50,9 +55,6 @@ void TCheckListBox::layOutColumns() {
     setResizeMode(QListView::Adjust);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Items may not exist yet, so the row height comes from the font and the check box.
-    const int rowHeight =
-        std::max(fontMetrics().height(), style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
     const int width = std::max(viewport()->width() / FColumns, 1);
-    setGridSize(QSize(width, rowHeight));
+    setGridSize(QSize(width, rowHeight()));
 }

@@ -19,6 +19,8 @@ public:
     void addCheckItem(const QString& text);
     bool checked(int row) const;
     void setChecked(int row, bool on);
+    // The height of one item row.
+    int rowHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +57,14 @@ QFrame* panel(const char* name) {
     auto* p = named<QFrame>(name);
     p->setFrameShape(QFrame::StyledPanel);
     return p;
+}
+
+// Tall enough for a 16-channel board in one column, with room for the sideways scroll bar.
+TCheckListBox* newChannelList(const char* name) {
+    auto* list = named<TCheckListBox>(name);
+    list->setMinimumSize(460, 16 * list->rowHeight() + 2 * list->frameWidth() +
+                                  list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    return list;
 }
 
 QString channelText(int n) { return QStringLiteral("[CH #%1]").arg(n); }
@@ -169,8 +178,7 @@ TfrmChAdd::TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent)
 }
 
 void TfrmChAdd::buildAIPageDaq(QWidget* page) {
-    lstChannelListAI = named<TCheckListBox>("lstChannelListAI");
-    lstChannelListAI->setMinimumSize(460, 200);
+    lstChannelListAI = newChannelList("lstChannelListAI");
 
     pnlAIProp = panel("pnlAIProp");
     lblChNo = named<QLabel>("lblChNo", channelText(0));
@@ -234,8 +242,7 @@ void TfrmChAdd::buildAIPageDaq(QWidget* page) {
 }
 
 void TfrmChAdd::buildAIPageDsa(QWidget* page) {
-    lstChannelListAI = named<TCheckListBox>("lstChannelListAI");
-    lstChannelListAI->setMinimumSize(460, 200);
+    lstChannelListAI = newChannelList("lstChannelListAI");
 
     pnlAIProp = panel("pnlAIProp");
     lblChNo = named<QLabel>("lblChNo", channelText(0));

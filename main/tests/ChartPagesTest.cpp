@@ -29,25 +29,29 @@ di = 2
 
 QStringList texts(const QListWidget& list) {
     QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text();
     return out;
 }
 
 std::vector<bool> checks(const QListWidget& list) {
     std::vector<bool> out;
-    for (int i = 0; i < list.count(); ++i) out.push_back(list.item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list.item(i)->checkState() == Qt::Checked);
     return out;
 }
 
 std::vector<bool> visibleSeries(const TChart& chart) {
     std::vector<bool> out;
-    for (int i = 0; i < chart.seriesCount(); ++i) out.push_back(chart.isSeriesVisible(i));
+    for (int i = 0; i < chart.seriesCount(); ++i)
+        out.push_back(chart.isSeriesVisible(i));
     return out;
 }
 
 QStringList seriesNames(const TChart& chart) {
     QStringList out;
-    for (int i = 0; i < chart.seriesCount(); ++i) out << chart.seriesName(i);
+    for (int i = 0; i < chart.seriesCount(); ++i)
+        out << chart.seriesName(i);
     return out;
 }
 
@@ -56,7 +60,8 @@ QStringList rows(const QTableWidget& grid) {
     QStringList out;
     for (int r = 0; r < grid.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < grid.columnCount(); ++c) cells << (grid.item(r, c) ? grid.item(r, c)->text() : QString());
+        for (int c = 0; c < grid.columnCount(); ++c)
+            cells << (grid.item(r, c) ? grid.item(r, c)->text() : QString());
         out << cells.join('|');
     }
     return out;
@@ -64,7 +69,8 @@ QStringList rows(const QTableWidget& grid) {
 
 QStringList headers(const QTableWidget& grid) {
     QStringList out;
-    for (int c = 0; c < grid.columnCount(); ++c) out << grid.horizontalHeaderItem(c)->text();
+    for (int c = 0; c < grid.columnCount(); ++c)
+        out << grid.horizontalHeaderItem(c)->text();
     return out;
 }
 
@@ -82,7 +88,8 @@ protected:
     // Registers the analog channels and sets the group's count, which may exceed them.
     void analog(std::initializer_list<uint32_t> channels, int32_t count) {
         ASSERT_TRUE(QlSyncClearChannels(group));
-        for (uint32_t ch : channels) ASSERT_TRUE(QlSyncAddChannel(group, ch));
+        for (uint32_t ch : channels)
+            ASSERT_TRUE(QlSyncAddChannel(group, ch));
         window->FChannelCountAI = count;
     }
 
@@ -154,6 +161,12 @@ TEST_P(ChartPages, TimeAxisStartsAtOneHundredInTheAcquisitionProgram) {
     analog({1}, 1);
     window->SetUpPages();
     EXPECT_EQ(window->Chart1->bottomAxis().maximum(), daq() ? 100.0 : 400.0);
+
+    // A minimum raised past 100 does not lock the configuration out.
+    window->Chart1->bottomAxis().setRange(200, 400);
+    window->SetUpPages();
+    EXPECT_EQ(window->Chart1->bottomAxis().minimum(), daq() ? 0.0 : 200.0);
+    EXPECT_EQ(window->Chart1->bottomAxis().maximum(), daq() ? 100.0 : 400.0);
 }
 
 TEST_P(ChartPages, ListEntriesAreColourKeysOfTheirSeries) {
@@ -168,7 +181,9 @@ TEST_P(ChartPages, ListEntriesAreColourKeysOfTheirSeries) {
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - key.red()) + std::abs(c.green() - key.green()) + std::abs(c.blue() - key.blue()) < 40)
+                if (std::abs(c.red() - key.red()) + std::abs(c.green() - key.green()) +
+                        std::abs(c.blue() - key.blue()) <
+                    40)
                     ++matching;
             }
         EXPECT_GT(matching, 3) << "row " << row << " is not drawn in " << key.name().toStdString();
@@ -206,7 +221,8 @@ TEST_P(ChartPages, SelectAllTurnsEverySpectrumTheOppositeWayOfTheFirst) {
     window->SetUpPages();
     QListWidget& list = *window->lstFFTSeries;
     for (const Case& c : cases) {
-        for (int i = 0; i < 3; ++i) list.item(i)->setCheckState(c.before[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+        for (int i = 0; i < 3; ++i)
+            list.item(i)->setCheckState(c.before[size_t(i)] ? Qt::Checked : Qt::Unchecked);
         window->btSelectAllFFT->click();
         const std::vector<bool> expected(3, c.after);
         EXPECT_EQ(checks(list), expected) << "first entry checked: " << c.before[0];
@@ -237,10 +253,25 @@ TEST_P(ChartPages, CounterGridSeriesAndPage) {
     };
     const Case cases[] = {
         {"no counters: one empty row", {}, 0, {"||"}, {}, false},
-        {"a counting kind shows the page", {{0, 13}, {3, 2}}, 2, {"CH #0|0|0", "CH #3|0|0"}, {"CTR #0", "CTR #3"}, true},
+        {"a counting kind shows the page",
+         {{0, 13}, {3, 2}},
+         2,
+         {"CH #0|0|0", "CH #3|0|0"},
+         {"CTR #0", "CTR #3"},
+         true},
         {"kind 12 is the last counting kind", {{1, 12}}, 1, {"CH #1|0|0"}, {"CTR #1"}, true},
-        {"kinds from 13 on keep it hidden", {{1, 13}, {2, 20}}, 2, {"CH #1|0|0", "CH #2|0|0"}, {"CTR #1", "CTR #2"}, false},
-        {"an unnumbered counter gets a series, no row", {{2, 13}}, 2, {"CH #2|0|0", "||"}, {"CTR #2", "CTR #-1"}, false},
+        {"kinds from 13 on keep it hidden",
+         {{1, 13}, {2, 20}},
+         2,
+         {"CH #1|0|0", "CH #2|0|0"},
+         {"CTR #1", "CTR #2"},
+         false},
+        {"an unnumbered counter gets a series, no row",
+         {{2, 13}},
+         2,
+         {"CH #2|0|0", "||"},
+         {"CTR #2", "CTR #-1"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,8 +284,8 @@ TEST_P(ChartPages, CounterGridSeriesAndPage) {
         EXPECT_EQ(seriesNames(*window->ChartCTR), c.series);
         EXPECT_EQ(pageShown(TfrmMain::PageCounter), c.pageShown);
     }
-    EXPECT_EQ(headers(*window->grdCounter),
-              daq() ? QStringList({"CH No.", "Value", "Reset"}) : QStringList({"CH No.", "Main", "Sub"}));
+    EXPECT_EQ(headers(*window->grdCounter), daq() ? QStringList({"CH No.", "Value", "Reset"})
+                                                  : QStringList({"CH No.", "Main", "Sub"}));
 }
 
 TEST_P(ChartPages, ShowingTheCounterPageFocusesItsGrid) {
@@ -303,11 +334,13 @@ protected:
         QApplication::processEvents();
     }
 
-    TChart* chart(int i) const { return std::array{window->Chart1, window->ChartCTR, window->ChartFreq}[size_t(i)]; }
+    TChart* chart(int i) const {
+        return std::array{window->Chart1, window->ChartCTR, window->ChartFreq}[size_t(i)];
+    }
 
     void press(QLabel* label, QPoint at) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), label->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), label->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(label, &event);
     }
     void key(int k) {
@@ -360,33 +393,83 @@ TEST_P(BottomAxisEditing, EnterAppliesTheValueChartByChart) {
         bool editVisible;
     };
     const Case cases[] = {
-        {"a minimum is raised", {{0, 100}, {0, 100}, {0, 100}}, true, "30", Qt::Key_Return,
-         {{30, 100}, {30, 100}, {30, 100}}, {}, false},
-        {"a minimum is never lowered", {{20, 100}, {20, 100}, {20, 100}}, true, "10", Qt::Key_Enter,
-         {{20, 100}, {20, 100}, {20, 100}}, {}, false},
-        {"the same maximum for all three charts", {{0, 100}, {0, 100}, {0, 100}}, false, "250", Qt::Key_Return,
-         {{0, 250}, {0, 250}, {0, 250}}, {}, false},
-        {"a maximum at or below a chart's minimum leaves that chart", {{0, 100}, {50, 100}, {60, 100}}, false, "50",
-         Qt::Key_Return, {{0, 50}, {50, 100}, {60, 100}}, {}, false},
-        {"a fraction in the user's form", {{0, 100}, {0, 100}, {0, 100}}, false, "12.5", Qt::Key_Return,
-         {{0, 12.5}, {0, 12.5}, {0, 12.5}}, {}, false},
-        {"a chart refusing a minimum above its maximum stops the rest", {{0, 100}, {0, 20}, {0, 100}}, true, "60",
-         Qt::Key_Return, {{60, 100}, {0, 20}, {0, 100}}, "The axis minimum must not be greater than its maximum.", true},
-        {"not a number", {{0, 100}, {0, 100}, {0, 100}}, false, "1OO", Qt::Key_Return,
-         {{0, 100}, {0, 100}, {0, 100}}, "'1OO' is not a valid floating point value", true},
-        {"escape", {{0, 100}, {0, 100}, {0, 100}}, true, "30", Qt::Key_Escape,
-         {{0, 100}, {0, 100}, {0, 100}}, {}, false},
+        {"a minimum is raised",
+         {{0, 100}, {0, 100}, {0, 100}},
+         true,
+         "30",
+         Qt::Key_Return,
+         {{30, 100}, {30, 100}, {30, 100}},
+         {},
+         false},
+        {"a minimum is never lowered",
+         {{20, 100}, {20, 100}, {20, 100}},
+         true,
+         "10",
+         Qt::Key_Enter,
+         {{20, 100}, {20, 100}, {20, 100}},
+         {},
+         false},
+        {"the same maximum for all three charts",
+         {{0, 100}, {0, 100}, {0, 100}},
+         false,
+         "250",
+         Qt::Key_Return,
+         {{0, 250}, {0, 250}, {0, 250}},
+         {},
+         false},
+        {"a maximum at or below a chart's minimum leaves that chart",
+         {{0, 100}, {50, 100}, {60, 100}},
+         false,
+         "50",
+         Qt::Key_Return,
+         {{0, 50}, {50, 100}, {60, 100}},
+         {},
+         false},
+        {"a fraction in the user's form",
+         {{0, 100}, {0, 100}, {0, 100}},
+         false,
+         "12.5",
+         Qt::Key_Return,
+         {{0, 12.5}, {0, 12.5}, {0, 12.5}},
+         {},
+         false},
+        {"a chart refusing a minimum above its maximum stops the rest",
+         {{0, 100}, {0, 20}, {0, 100}},
+         true,
+         "60",
+         Qt::Key_Return,
+         {{60, 100}, {0, 20}, {0, 100}},
+         "The axis minimum must not be greater than its maximum.",
+         true},
+        {"not a number",
+         {{0, 100}, {0, 100}, {0, 100}},
+         false,
+         "1OO",
+         Qt::Key_Return,
+         {{0, 100}, {0, 100}, {0, 100}},
+         "'1OO' is not a valid floating point value",
+         true},
+        {"escape",
+         {{0, 100}, {0, 100}, {0, 100}},
+         true,
+         "30",
+         Qt::Key_Escape,
+         {{0, 100}, {0, 100}, {0, 100}},
+         {},
+         false},
     };
     QLocale::setDefault(QLocale::c());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.messages.clear();
-        for (int i = 0; i < 3; ++i) chart(i)->bottomAxis().setRange(c.before[size_t(i)].first, c.before[size_t(i)].second);
+        for (int i = 0; i < 3; ++i)
+            chart(i)->bottomAxis().setRange(c.before[size_t(i)].first, c.before[size_t(i)].second);
         press(c.minimum ? window->lblBottomAxisMin : window->lblBottomAxisMax, {5, 5});
         window->txtAxisValue->setText(c.text);
         key(c.key);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Range(chart(i)->bottomAxis().minimum(), chart(i)->bottomAxis().maximum()), c.after[size_t(i)])
+            EXPECT_EQ(Range(chart(i)->bottomAxis().minimum(), chart(i)->bottomAxis().maximum()),
+                      c.after[size_t(i)])
                 << chart(i)->objectName().toStdString();
         EXPECT_EQ(recorder.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(window->txtAxisValue->isVisible(), c.editVisible);

@@ -38,7 +38,8 @@ TEST(Convert, FloatsFollowTheUserLocale) {
             StrToFloat(text);
             ADD_FAILURE() << c.text << " was taken for a number";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      QStringLiteral("'%1' is not a valid floating point value").arg(text));
         }
     }
     QLocale::setDefault(previous);
