@@ -23,7 +23,7 @@
 
 namespace {
 
-// Item k of the gain list is code k; QLdaqTest lists the first four.
+// Item k of the gain list is code k; the data-acquisition program lists the first four.
 constexpr int32_t kGainCodes[] = {0, 1, 2, 3, 4};
 const char* const kGainTexts[] = {"x1", "x2", "x4", "x8", "x16"};
 
@@ -41,7 +41,17 @@ QPushButton* button(const char* name, const QString& caption) {
 
 QComboBox* dropDown(const char* name, std::initializer_list<const char*> items) {
     auto* c = named<QComboBox>(name);
-    for (const char* text : items) c->addItem(QString::fromLatin1(text));
+    for (const char* text : items)
+        c->addItem(QString::fromLatin1(text));
+    c->setCurrentIndex(0);
+    return c;
+}
+
+// The "Gain:" list of a program, first item chosen.
+QComboBox* gainList(Program program) {
+    auto* c = named<QComboBox>("cmbGain");
+    for (int k = 0; k < GainItemCount(program); ++k)
+        c->addItem(QString::fromLatin1(kGainTexts[k]));
     c->setCurrentIndex(0);
     return c;
 }
@@ -67,7 +77,9 @@ TCheckListBox* newChannelList(const char* name) {
     return list;
 }
 
-QString channelText(int n) { return QStringLiteral("[CH #%1]").arg(n); }
+QString channelText(int n) {
+    return QStringLiteral("[CH #%1]").arg(n);
+}
 
 // A panel that comes and goes with the selected channel keeps its room, so the fixed-size
 // dialog does not jump while the user walks through the list.
@@ -79,7 +91,9 @@ void keepRoomWhenHidden(QWidget* w) {
 
 } // namespace
 
-int GainItemCount(Program program) { return isDsa(program) ? 5 : 4; }
+int GainItemCount(Program program) {
+    return isDsa(program) ? 5 : 4;
+}
 
 int32_t GainCodeOfItem(int item) {
     return item >= 0 && item < int(std::size(kGainCodes)) ? kGainCodes[item] : -1;
@@ -142,7 +156,8 @@ TfrmChAdd::TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSelectAll, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnSelectAllClick(); }); });
-    onChange(lstChannelListAI, &QListWidget::currentRowChanged, [this] { lstChannelListAIClick(); });
+    onChange(lstChannelListAI, &QListWidget::currentRowChanged,
+             [this] { lstChannelListAIClick(); });
     onChange(cmbGain, &QComboBox::currentIndexChanged, [this] { cmbGainChange(); });
     connect(btnSetAllChannelsAI, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnSetAllChannelsAIClick(); }); });
@@ -185,7 +200,7 @@ void TfrmChAdd::buildAIPageDaq(QWidget* page) {
     txtOffsetGnd = dacEdit("txtOffsetGnd");
     txtOffsetSen = dacEdit("txtOffsetSen");
     txtReference = dacEdit("txtReference");
-    cmbGain = dropDown("cmbGain", {"x1", "x2", "x4", "x8"});
+    cmbGain = gainList(Program::Daq);
     btnSetAllChannelsAI = button("btnSetAllChannelsAI", QStringLiteral("Set Gain All Channels"));
     btnApplyAI = button("btnApplyAI", QStringLiteral("&Apply Selected CH."));
 
@@ -246,7 +261,7 @@ void TfrmChAdd::buildAIPageDsa(QWidget* page) {
 
     pnlAIProp = panel("pnlAIProp");
     lblChNo = named<QLabel>("lblChNo", channelText(0));
-    cmbGain = dropDown("cmbGain", {"x1", "x2", "x4", "x8", "x16"});
+    cmbGain = gainList(Program::Dsa);
     btnSetAllChannelsAI = button("btnSetAllChannelsAI", QStringLiteral("Set Gain All Channels"));
     btnApplyAI = button("btnApplyAI", QStringLiteral("&Apply Selected CH."));
     auto* gainRow = new QHBoxLayout(pnlAIProp);
@@ -354,7 +369,8 @@ void TfrmChAdd::btnSelectAllClick() {
     FSelectAll = !FSelectAll;
     TCheckListBox* list = ChannelListOfPage(PageControl->currentIndex());
     if (!list) return;
-    for (int i = 0; i < list->count(); ++i) list->setChecked(i, FSelectAll);
+    for (int i = 0; i < list->count(); ++i)
+        list->setChecked(i, FSelectAll);
 }
 
 daq::TChannelEntryAI* TfrmChAdd::SelectedEntryDaq() {
@@ -369,7 +385,9 @@ dsa::TChannelEntryAI* TfrmChAdd::SelectedEntryDsa() {
     return n >= 0 && n < int(table.size()) ? &table[size_t(n)] : nullptr;
 }
 
-void TfrmChAdd::lstChannelListAIClick() { ShowChannelAI(); }
+void TfrmChAdd::lstChannelListAIClick() {
+    ShowChannelAI();
+}
 
 void TfrmChAdd::ShowChannelAI() {
     const int n = lstChannelListAI->currentRow();
@@ -384,8 +402,8 @@ void TfrmChAdd::ShowChannelAI() {
         if (e->SupportAiAmp) {
             pnlAiAmpProp->show();
             const std::pair<QComboBox*, int> combos[] = {
-                {cmbAcFreqCh, e->AcCoupling}, {cmbGainCh, e->AmpGain},
-                {cmbIcpCh, e->CurrentOnOff},  {cmbSingleCh, e->SingleEnded},
+                {cmbAcFreqCh, e->AcCoupling},     {cmbGainCh, e->AmpGain},
+                {cmbIcpCh, e->CurrentOnOff},      {cmbSingleCh, e->SingleEnded},
                 {cmbIcpControlCh, e->ICPControl},
             };
             for (const auto& [combo, index] : combos) {

@@ -42,8 +42,8 @@ public:
 
     bool FFirst = true;
     bool FSelectAll = false;
-    int32_t FMasterBoardNo = 0;  // the current board; set by the opener before showing
-    uint32_t FBoardModelNo = 0;  // dynamic-signal program: the current board's model
+    int32_t FMasterBoardNo = 0; // the current board; set by the opener before showing
+    uint32_t FBoardModelNo = 0; // dynamic-signal program: the current board's model
     int32_t FBoardCount = 0;
     // One per board; the program's own form is filled.
     struct {
@@ -120,7 +120,8 @@ private:
     // A DAC edit's text into its entry field: the integer value, 0 if none, low 8 bits.
     void DacEditChange(QLineEdit* edit, uint8_t daq::TChannelEntryAI::*field);
     // An amplifier list's item index into the selected entry, for amplifier channels.
-    template <class Field> void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
+    template <class Field>
+    void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
     // The calibration DAC values of channel n for the entry's gain, from the library.
     void ReadCalDac(uint32_t n, daq::TChannelEntryAI& entry);
 

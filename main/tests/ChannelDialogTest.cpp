@@ -48,13 +48,18 @@ template <class T> T& control(QDialog& dialog, const char* name) {
     return *c;
 }
 
-TCheckListBox& aiList(QDialog& d) { return control<TCheckListBox>(d, "lstChannelListAI"); }
-
-void tick(QDialog& d, std::initializer_list<int> rows, bool on = true) {
-    for (int row : rows) aiList(d).setChecked(row, on);
+TCheckListBox& aiList(QDialog& d) {
+    return control<TCheckListBox>(d, "lstChannelListAI");
 }
 
-void select(QDialog& d, int row) { aiList(d).setCurrentRow(row); }
+void tick(QDialog& d, std::initializer_list<int> rows, bool on = true) {
+    for (int row : rows)
+        aiList(d).setChecked(row, on);
+}
+
+void select(QDialog& d, int row) {
+    aiList(d).setCurrentRow(row);
+}
 
 void choose(QDialog& d, const char* combo, int item) {
     control<QComboBox>(d, combo).setCurrentIndex(item);
@@ -64,7 +69,9 @@ void type(QDialog& d, const char* edit, const QString& text) {
     control<QLineEdit>(d, edit).setText(text);
 }
 
-QString text(QDialog& d, const char* edit) { return control<QLineEdit>(d, edit).text(); }
+QString text(QDialog& d, const char* edit) {
+    return control<QLineEdit>(d, edit).text();
+}
 
 int closeWith(QDialog& d, const char* buttonName) {
     control<QPushButton>(d, buttonName).click();
@@ -95,13 +102,15 @@ protected:
 
     void registerOnBoard(std::initializer_list<uint32_t> channels) {
         ASSERT_TRUE(QlSyncClearChannels(board()));
-        for (uint32_t ch : channels) ASSERT_TRUE(QlSyncAddChannel(board(), ch));
+        for (uint32_t ch : channels)
+            ASSERT_TRUE(QlSyncAddChannel(board(), ch));
     }
 
     std::vector<int> registered() const {
         std::vector<int> channels;
         const int32_t count = QlSyncGetChannelCount(board());
-        for (int32_t k = 0; k < count; ++k) channels.push_back(QlSyncGetChannelNo(board(), uint32_t(k)));
+        for (int32_t k = 0; k < count; ++k)
+            channels.push_back(QlSyncGetChannelNo(board(), uint32_t(k)));
         return channels;
     }
 
@@ -230,9 +239,10 @@ TEST_P(ChannelDialog, AGainCodeWithoutItemShowsNoGainAndAChoiceWritesAValidOne) 
         int32_t code;
         int daqItem, dsaItem;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{3, 3, 3}, Case{4, -1, 4}, Case{5, -1, -1}, Case{-1, -1, -1},
-                          Case{0x104, -1, -1}}) {
-        EXPECT_EQ(GainItemOfCode(program(), c.code), daq() ? c.daqItem : c.dsaItem) << "code " << c.code;
+    for (const Case& c : {Case{0, 0, 0}, Case{3, 3, 3}, Case{4, -1, 4}, Case{5, -1, -1},
+                          Case{-1, -1, -1}, Case{0x104, -1, -1}}) {
+        EXPECT_EQ(GainItemOfCode(program(), c.code), daq() ? c.daqItem : c.dsaItem)
+            << "code " << c.code;
         const int item = daq() ? c.daqItem : c.dsaItem;
         if (item >= 0) {
             EXPECT_EQ(GainCodeOfItem(item), c.code);
@@ -244,8 +254,10 @@ TEST_P(ChannelDialog, AGainCodeWithoutItemShowsNoGainAndAChoiceWritesAValidOne) 
         auto& gain = control<QComboBox>(d, "cmbGain");
         EXPECT_EQ(gain.count(), daq() ? 4 : 5);
         // A code the list does not have, as a library might report it.
-        if (daq()) window->ChannelTables.AIDaq[1].GainMode = 9;
-        else window->ChannelTables.AIDsa[1].GainMode = 9;
+        if (daq())
+            window->ChannelTables.AIDaq[1].GainMode = 9;
+        else
+            window->ChannelTables.AIDsa[1].GainMode = 9;
         select(d, 1);
         EXPECT_EQ(gain.currentIndex(), -1);
         gain.setCurrentIndex(2);
@@ -306,8 +318,9 @@ TEST_P(ChannelDialog, SetGainAllChannelsWritesEveryChannelTickedOrNot) {
             for (const auto& e : table) {
                 EXPECT_EQ(e.GainMode, code);
             }
-            EXPECT_EQ((std::vector<int>{table[12].Reference, table[12].OffsetGnd, table[12].OffsetSen}),
-                      (std::vector<int>{1, 2, 3}))
+            EXPECT_EQ(
+                (std::vector<int>{table[12].Reference, table[12].OffsetGnd, table[12].OffsetSen}),
+                (std::vector<int>{1, 2, 3}))
                 << "each channel takes the DAC values of the new gain";
             EXPECT_EQ(table[0].Reference2, 4);
             EXPECT_EQ(text(d, "txtReference2"), "4") << "the selected channel is shown again";
@@ -473,8 +486,10 @@ TEST_P(DsaChannelDialog, TheLastBoardOfTheListDecidesWhetherTheGainPanelShows) {
     openChannels([&](QDialog& d) {
         EXPECT_TRUE(control<QFrame>(d, "pnlAIProp").isHidden());
         select(d, 3);
-        EXPECT_EQ(control<QLabel>(d, "lblChNo").text(), "[CH #0]") << "a hidden panel is not updated";
-        EXPECT_FALSE(control<QFrame>(d, "pnlAiAmpProp").isHidden()) << "the amplifier panel still follows";
+        EXPECT_EQ(control<QLabel>(d, "lblChNo").text(), "[CH #0]")
+            << "a hidden panel is not updated";
+        EXPECT_FALSE(control<QFrame>(d, "pnlAiAmpProp").isHidden())
+            << "the amplifier panel still follows";
         return closeWith(d, "btnCancel");
     });
     expectNoMessages();
