@@ -64,3 +64,21 @@ bool BuildFreqMeasures(Program program, const TChannelTables& tables, int32_t co
     }
     return true;
 }
+
+namespace {
+
+int64_t countDifference(int32_t previous, int32_t current) {
+    return current < previous ? (int64_t(0x7FFFFFFF) - previous) + current : int64_t(current) - previous;
+}
+
+} // namespace
+
+void FreqStep(TFreqMeasure& m, int32_t ticks, int32_t events) {
+    m.PrevTicks = m.CurTicks;
+    m.CurTicks = ticks;
+    m.PrevEvents = m.CurEvents;
+    m.CurEvents = events;
+    const int64_t dT = countDifference(m.PrevTicks, m.CurTicks);
+    const int64_t dE = countDifference(m.PrevEvents, m.CurEvents);
+    if (dT != 0 && dE != 0) m.FrequencyHz = 1000.0 / ((double(dT) / double(dE)) * m.TickPeriodMs);
+}

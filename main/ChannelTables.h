@@ -48,3 +48,8 @@ struct TFreqMeasure {
 bool BuildFreqMeasures(Program program, const TChannelTables& tables, int32_t counterCount,
                        const std::function<int32_t(int32_t column)>& channelNo,
                        std::vector<TFreqMeasure>& measures);
+
+// One step of a frequency measurement from the raw tick and event counts of the step: the
+// counts' differences (a count that went down wrapped at 0x7FFFFFFF), and the frequency when
+// both moved; otherwise the last frequency stands.
+void FreqStep(TFreqMeasure& measure, int32_t ticks, int32_t events);

@@ -2,6 +2,7 @@
 
 #include "board/TarviDaq_api.h"
 #include "platform/Dialogs.h"
+#include "main/ReadThread.h"
 #include "platform/EventObject.h"
 #include "platform/Version.h"
 
@@ -69,9 +70,11 @@ TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FPro
     setWindowTitle(StartupCaption());
     setUpCharts();
     ReadSettings();
+    RefreshRunOptions();
 }
 
 TfrmMain::~TfrmMain() {
+    StopThreads();
     WriteSettings();
     Chart1->clearSeries();
     if (Chart2) Chart2->clearSeries();
@@ -117,9 +120,10 @@ void TfrmMain::buildForm() {
     // Diagnostic words the window keeps but does not show.
     Edit1 = named<QLineEdit>("Edit1");
     Edit2 = named<QLineEdit>("Edit2");
+    Edit4 = named<QLineEdit>("Edit4");
     Edit5 = named<QLineEdit>("Edit5");
     Edit8 = named<QLineEdit>("Edit8");
-    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit8}) {
+    for (QLineEdit* e : {Edit1, Edit2, Edit4, Edit5, Edit8}) {
         e->setParent(central);
         e->hide();
     }
@@ -143,6 +147,22 @@ void TfrmMain::buildForm() {
                 [this] { runGuarded(this, [this] { btCheckPossibleSrClick(); }); });
     connect(btnBoardInfo, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnBoardInfoClick(); }); });
+    connect(btnStart, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnStartClick(); }); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnStopClick(); }); });
+    for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
+        if (reset)
+            connect(reset, &QPushButton::clicked, this,
+                    [this] { runGuarded(this, [this] { btnResetAllCTRClick(); }); });
+    if (btnResetSelCTR)
+        connect(btnResetSelCTR, &QPushButton::clicked, this,
+                [this] { runGuarded(this, [this] { btnResetSelCTRClick(); }); });
+
+    // The reading threads work on a copy of these controls, renewed whenever one changes.
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TfrmMain::RefreshRunOptions);
+    for (QLineEdit* e : {txtScanSize, txtSnapshot, txtSamplingRate, edReadLoopDelay})
+        if (e) connect(e, &QLineEdit::textChanged, this, &TfrmMain::RefreshRunOptions);
+    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::RefreshRunOptions);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     if (Button1)
         connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });
@@ -232,11 +252,13 @@ QWidget* TfrmMain::buildDisplayGroup() {
     chkGraph = named<QCheckBox>("chkGraph", QStringLiteral("Graph"));
     chkRawData = named<QCheckBox>("chkRawData", QStringLiteral("Raw Data"));
     chkSaveFile = named<QCheckBox>("chkSaveFile", QStringLiteral("Save to File"));
+    chkClearList = named<QCheckBox>("chkClearList", QStringLiteral("Clear list"));
     chkRawBin = named<QRadioButton>("chkRawBin", QStringLiteral("Binary"));
     chkRawScaled = named<QRadioButton>("chkRawScaled", QStringLiteral("Scaled (mV)"));
     layout->addWidget(chkGraph, 0, 0);
     layout->addWidget(chkRawData, 0, 1);
     layout->addWidget(chkSaveFile, 0, 2);
+    layout->addWidget(chkClearList, 2, 0);
     layout->addWidget(chkRawBin, 1, 0);
     layout->addWidget(chkRawScaled, 1, 1);
     if (isDsa()) {

@@ -6,7 +6,9 @@
 #include "board/Program.h"
 #include "main/BoardInfo.h"
 #include "main/ChannelTables.h"
+#include "main/PassUpdate.h"
 #include "main/ReadPositions.h"
+#include "main/RunOptions.h"
 #include "platform/ChartWidget.h"
 
 #include <QMainWindow>
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -29,6 +33,7 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class TEventObject;
+class TReadThread;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -125,6 +130,8 @@ public:
     QPushButton* btCheckPossibleSr = nullptr;
     QLabel* lblPossibleSr = nullptr;
 
+    QCheckBox* chkClearList;
+    QLineEdit* Edit4; // the pass time (data-acquisition program)
     QCheckBox* chkGraph;
     QCheckBox* chkRawData;
     QCheckBox* chkSaveFile;
@@ -190,6 +197,26 @@ public:
     void txtSamplingRateKeyPress();   // Enter in the rate edit (data-acquisition program)
     void btCheckPossibleSrClick();    // dynamic-signal program
 
+    // Run control.
+    void btnStartClick();
+    void btnStopClick();
+    void btnResetAllCTRClick(); // "Reset All" of both programs
+    void btnResetSelCTRClick(); // "Reset Selected" (data-acquisition program)
+    std::unique_ptr<TReadThread> FReadThread;
+
+    // What the reading threads use of the window; callable from any thread.
+    TRunOptions RunOptions() const;
+    bool ConfigBeforeStart() const { return RunOptions().ConfigStart; }
+    // The buttons of a running (or idle) acquisition; the end also lets Chart1 pan again.
+    void SetRunning(bool running);
+    // Hands one pass to the window; returns how many memo lines wait to be shown.
+    int PostPass(TPassUpdate&& update);
+    int PendingMemoLines() const;
+    // An error that ended a reading thread, shown by the general error handler's box.
+    void ShowThreadError(const QString& text);
+    // Takes a new snapshot of the controls the threads read (window thread).
+    void RefreshRunOptions();
+
     // Board settings writers: send the selected board's settings (SetCtrClockOut: those of
     // every board with counter clock outputs).
     void SetClockOut();
@@ -239,6 +266,8 @@ private:
     uint32_t ReadParam(uint32_t board, uint32_t id);
     void RefreshGroupMaxima();
     void FailedCallButtons();
+    void ApplyPendingPass();
+    void StopThreads();
     // Runs f on the window's thread: at once when already there, else queued.
     void onWindowThread(std::function<void()> f);
 
@@ -246,6 +275,14 @@ private:
     std::vector<std::unique_ptr<TBoardInfo>> FBoards;
     std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
     std::atomic<bool> FLedToggle{false};
+
+    mutable std::mutex FOptionsMutex;
+    std::shared_ptr<const TRunOptions> FOptions;
+    mutable std::mutex FPassMutex;
+    std::optional<TPassUpdate> FPendingPass;
+    int FPendingBlinks = 0;
+    bool FPendingOverflow = false;
+    bool FApplyQueued = false;
     qint64 FStartTicks = 0;
 
     // The axis range editor over Chart1 and the series lists' drawing and signals.

@@ -47,13 +47,23 @@ void TfrmMain::Check(bool success) {
 }
 
 void TfrmMain::DoProcess(bool overflow) {
-    onWindowThread([this, overflow] {
-        const bool before = FLedToggle.exchange(!FLedToggle.load());
-        const int level = before ? 128 : 255;
-        QPalette palette = pnlLed->palette();
-        palette.setColor(QPalette::Window, overflow ? QColor(level, 0, 0) : QColor(0, level, 0));
-        pnlLed->setPalette(palette);
-    });
+    if (QThread::currentThread() != thread()) {
+        // From a reading thread: blinks wait with the pass hand-over, one event for all.
+        bool schedule = false;
+        {
+            const std::lock_guard lock(FPassMutex);
+            ++FPendingBlinks;
+            FPendingOverflow = overflow;
+            schedule = !std::exchange(FApplyQueued, true);
+        }
+        if (schedule) QMetaObject::invokeMethod(this, [this] { ApplyPendingPass(); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool before = FLedToggle.exchange(!FLedToggle.load());
+    const int level = before ? 128 : 255;
+    QPalette palette = pnlLed->palette();
+    palette.setColor(QPalette::Window, overflow ? QColor(level, 0, 0) : QColor(0, level, 0));
+    pnlLed->setPalette(palette);
 }
 
 void TfrmMain::Button1Click() {

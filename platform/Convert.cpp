@@ -79,3 +79,11 @@ int32_t HexToInt(const QString& text) {
 QString IntToHex(uint32_t value, int digits) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
+
+double StrToFloatDef(const QString& text, double fallback) {
+    try {
+        return StrToFloat(text);
+    } catch (const ConvertError&) {
+        return fallback;
+    }
+}

@@ -24,6 +24,9 @@ int32_t StrToIntDef(const QString& text, int32_t fallback);
 // point value"), also for group separators and for infinities and NaN.
 double StrToFloat(const QString& text);
 
+// The fall-back value when the text is not a number.
+double StrToFloatDef(const QString& text, double fallback);
+
 // The text read as hexadecimal, as if "$" stood in front of it.
 int32_t HexToInt(const QString& text);
 

@@ -1,0 +1,16 @@
+#include "main/PassUpdate.h"
+
+void TPassUpdate::merge(TPassUpdate&& later) {
+    clearCharts = clearCharts || later.clearCharts;
+    if (later.page >= 0) {
+        page = later.page;
+        series = std::move(later.series);
+    }
+    for (auto& [key, text] : later.cells) cells[key] = std::move(text);
+    if (later.clearMemo) {
+        clearMemo = true;
+        memoLines.clear();
+    }
+    memoLines += later.memoLines;
+    if (!later.passTime.isEmpty()) passTime = std::move(later.passTime);
+}

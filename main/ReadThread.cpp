@@ -1,0 +1,348 @@
+#include "main/ReadThread.h"
+
+#include "board/BoardError.h"
+#include "board/TarviDaq_api.h"
+#include "main/BitsToText.h"
+#include "main/fMain.h"
+#include "platform/Convert.h"
+#include "platform/NumberFormat.h"
+#include "platform/Paths.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+int64_t counterNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+constexpr int64_t kCounterFrequency =
+    std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
+
+// The 32-bit buffer addresses of the read records, widened with sign extension.
+template <class T> const T* sampleAt(int32_t address) { return reinterpret_cast<const T*>(intptr_t(address)); }
+
+// Memo lines that may wait for the window before the thread holds back.
+constexpr int kMaxPendingMemoLines = 200000;
+
+} // namespace
+
+TAcqThread::TAcqThread(TfrmMain& window) : w(window) {}
+
+TAcqThread::~TAcqThread() {
+    requestInterruption();
+    wait();
+}
+
+void TAcqThread::run() {
+    QString error;
+    try {
+        StartSequence();
+        while (!isInterruptionRequested() && Pass()) {
+        }
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    try {
+        EndSequence();
+    } catch (const std::exception& e) {
+        if (error.isEmpty()) error = QString::fromLocal8Bit(e.what());
+    }
+    if (!error.isEmpty()) w.ShowThreadError(error);
+}
+
+void TAcqThread::ConfigureOnWindow() {
+    std::string failure;
+    QMetaObject::invokeMethod(
+        &w,
+        [this, &failure] {
+            try {
+                w.btnConfigClick();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!failure.empty()) throw BoardError(failure);
+}
+
+void TAcqThread::StartSequence() {
+    if (w.ConfigBeforeStart()) ConfigureOnWindow();
+    PrepareRun();
+
+    TPassUpdate clear;
+    clear.clearMemo = true;
+    clear.clearCharts = true;
+    Post(std::move(clear));
+    const TRunOptions options = w.RunOptions();
+    if (options.SaveFile) {
+        const auto rate = int32_t(std::trunc(StrToFloatDef(options.SamplingRateText, 0)));
+        FCapture = std::make_unique<TCaptureFile>(localPath(QStringLiteral(".\\adccap.dat")), w.FChannelCountAI,
+                                                  w.FChannelCountCTR, rate, StrToIntDef(options.ScanSizeText, 0));
+    }
+    w.SetRunning(true);
+    FScanSize = StrToInt(options.ScanSizeText);
+    FSnapshot = StrToInt(options.SnapshotText);
+    std::fill(w.FSumCTR.begin(), w.FSumCTR.end(), 0);
+    std::fill(w.FSumSubCTR.begin(), w.FSumSubCTR.end(), 0);
+    FFreqFactor = kCounterFrequency;
+    w.Check(QlSyncStart(uint32_t(w.SyncBoardNo)));
+    FStarted = true;
+    FInitTime = counterNow();
+}
+
+void TAcqThread::EndSequence() {
+    FStarted = false;
+    FCapture.reset();
+    w.SetRunning(false);
+    if (w.isDsa()) w.Check(QlSyncStop(uint32_t(w.SyncBoardNo)));
+}
+
+int TAcqThread::DisplayCount(const TRunOptions& options) const {
+    int n = FScanSize;
+    if (!options.SaveFile && n > options.ChartSpan) n = int(std::nearbyint(options.ChartSpan));
+    return std::max(n, 0);
+}
+
+bool TAcqThread::SnapshotUsedUp() {
+    if (!w.RunOptions().Snapshot || --FSnapshot >= 0) return false;
+    if (!w.isDsa()) w.Check(QlSyncStop(uint32_t(w.SyncBoardNo)));
+    return true;
+}
+
+void TAcqThread::FailureDump(TPassUpdate& update) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const auto read = [&](uint32_t offset) {
+        return w.isDsa() ? QlReadDwordEx(board, 0, offset) : QlReadDword(board, 0, offset);
+    };
+    const uint32_t base = read(0x10);
+    if (base == 0) return;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t offset = base + 4 * k;
+        update.memoLines << QStringLiteral("0x%1: 0x%2")
+                                .arg(QString::number(offset, 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                                .arg(IntToHex(read(offset), 8));
+    }
+}
+
+void TAcqThread::Post(TPassUpdate&& update) {
+    const int pending = w.PostPass(std::move(update));
+    // The memo must not fall ever further behind: wait for the window to catch up.
+    for (int queued = pending; queued > kMaxPendingMemoLines && !isInterruptionRequested();
+         queued = w.PendingMemoLines())
+        QThread::msleep(1);
+}
+
+void TAcqThread::Blink(bool overflow) { w.DoProcess(overflow); }
+
+void TReadThread::PrepareRun() {
+    const auto board = uint32_t(w.SyncBoardNo);
+    if (!w.isDsa()) {
+        uint32_t numerator = 0, divisor = 0;
+        w.Check(QlGetParam(board, 257, &numerator));
+        w.Check(QlGetParam(board, 259, &divisor));
+        FSampleRate = divisor ? float(double(numerator) / divisor) : 0.0f;
+    }
+    FSkipMode = w.isDsa() && w.RunOptions().UseAISkip && w.FNoOfAISkip > 0;
+    FAverages.assign(size_t(w.FChannelCountAI), 0);
+}
+
+bool TReadThread::Pass() {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const TRunOptions options = w.RunOptions();
+    bool ok;
+    if (FSkipMode) {
+        auto ai = w.FDataAI.dsaAdvRecord(), ctr = w.FDataCTR.dsaAdvRecord(), di = w.FDataDI.dsaAdvRecord();
+        ok = QlSyncGetDataEx1(board, &ai, &ctr, &di);
+    } else if (w.isDsa()) {
+        auto ai = w.FDataAI.dsaRecord(), ctr = w.FDataCTR.dsaRecord(), di = w.FDataDI.dsaRecord();
+        ok = QlSyncGetDataExDsa(board, &ai, &ctr, &di);
+    } else {
+        auto ai = w.FDataAI.daqRecord(), ctr = w.FDataCTR.daqRecord(), di = w.FDataDI.daqRecord();
+        ok = QlSyncGetDataExDaq(board, &ai, &ctr, &di);
+    }
+    if (!ok) {
+        TPassUpdate dump;
+        FailureDump(dump);
+        Post(std::move(dump));
+        Blink(true);
+        w.Check(false);
+        return false;
+    }
+
+    // A kind whose first element reports no block: nothing to show yet.
+    const std::pair<int32_t, const TReadPositions*> kinds[] = {
+        {w.FChannelCountAI, &w.FDataAI}, {w.FChannelCountCTR, &w.FDataCTR}, {w.FChannelCountDI, &w.FDataDI}};
+    for (const auto& [count, data] : kinds) {
+        if (count > 0 && !data->ReadBlock.empty() && data->ReadBlock[0] <= 0) {
+            QThread::msleep(1);
+            Blink(false);
+            return true;
+        }
+    }
+    if (SnapshotUsedUp()) return false;
+
+    const int64_t t1 = counterNow();
+    const int n = DisplayCount(options);
+    TPassUpdate update;
+    if (options.Graph) {
+        switch (options.ActivePage) {
+        case TfrmMain::PageAnalog: FeedAnalog(update, n, FSkipMode); break;
+        case TfrmMain::PageCounter: FeedCounter(update, n); break;
+        case TfrmMain::PageFrequency: FeedFrequency(update, n); break;
+        case TfrmMain::PageDI: FeedDigital(update); break;
+        default: break;
+        }
+    }
+    if (options.RawData || options.SaveFile) RawLines(update, options, n, FSkipMode);
+    if (!w.isDsa()) {
+        const double seconds = double(counterNow() - t1) / double(FFreqFactor);
+        update.passTime = QString::number(seconds, 'g', 15);
+    }
+    Post(std::move(update));
+    Blink(false);
+
+    if (!w.isDsa()) {
+        const int32_t delay = StrToInt(options.LoopDelayText);
+        if (delay > 0) QThread::msleep(ulong(delay));
+    }
+    return true;
+}
+
+int32_t TReadThread::AnalogRaw(size_t i, int j, bool skip) const {
+    const TReadPositions& d = w.FDataAI;
+    const bool packed = !w.isDsa() || (i < w.FCorrPacked.size() && w.FCorrPacked[i]);
+    const int width = packed ? 2 : 4;
+    intptr_t p = intptr_t(d.BufferPos[i]);
+    const intptr_t step = intptr_t(d.BufferInc[i]) * width;
+    if (skip && !packed) {
+        for (int k = 0; k < j; ++k) {
+            p += step;
+            if (p > intptr_t(d.AbsEnd[i])) p = intptr_t(d.AbsStart[i]);
+        }
+    } else {
+        p += step * j;
+    }
+    return packed ? *sampleAt<int16_t>(int32_t(p)) : *sampleAt<int32_t>(int32_t(p));
+}
+
+double TReadThread::AnalogValue(size_t i, int j, bool skip) const {
+    return double(w.FCorrGain[i]) * (double(AnalogRaw(i, j, skip)) + double(w.FCorrOffset[i]));
+}
+
+void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
+    update.page = TfrmMain::PageAnalog;
+    update.series.resize(size_t(w.FChannelCountAI));
+    for (size_t i = 0; i < update.series.size(); ++i) {
+        auto& ys = update.series[i];
+        ys.resize(size_t(n));
+        for (int j = 0; j < n; ++j) ys[size_t(j)] = AnalogValue(i, j, skip);
+    }
+}
+
+void TReadThread::FeedCounter(TPassUpdate& update, int n) const {
+    const TReadPositions& d = w.FDataCTR;
+    update.page = TfrmMain::PageCounter;
+    int r = -1;
+    int32_t previous = -1;
+    for (size_t c = 0; c < size_t(w.FActiveChannelsCNT); ++c) {
+        const int32_t* column = sampleAt<int32_t>(d.BufferPos[c]);
+        const int32_t v = column[intptr_t(d.BufferInc[c]) * d.ReadBlock[c] * (n - 1)];
+        if (w.FCNTDataVec[c] == previous) {
+            if (r >= 0) {
+                w.FSumSubCTR[size_t(r)] = v;
+                update.cells[{TGrid::Counter, r + 1, 2}] = QString::number(v);
+            }
+        } else {
+            ++r;
+            w.FSumCTR[size_t(r)] = v;
+            update.cells[{TGrid::Counter, r + 1, 1}] = QString::number(v);
+            std::vector<double> ys(static_cast<size_t>(n));
+            for (int j = 0; j < n; ++j) ys[size_t(j)] = column[intptr_t(d.BufferInc[c]) * j];
+            update.series.resize(size_t(r) + 1);
+            update.series[size_t(r)] = std::move(ys);
+        }
+        previous = w.FCNTDataVec[c];
+    }
+}
+
+void TReadThread::FeedFrequency(TPassUpdate& update, int n) const {
+    const TReadPositions& d = w.FDataCTR;
+    update.page = TfrmMain::PageFrequency;
+    update.series.resize(w.FFreqMeasures.size());
+    for (size_t e = 0; e < w.FFreqMeasures.size(); ++e) {
+        TFreqMeasure& m = w.FFreqMeasures[e];
+        const auto tc = size_t(m.TickColumn), ec = size_t(m.EventColumn);
+        const int32_t* ticks = sampleAt<int32_t>(d.BufferPos[tc]);
+        const int32_t* events = sampleAt<int32_t>(d.BufferPos[ec]);
+        auto& ys = update.series[e];
+        ys.resize(size_t(n));
+        for (int j = 0; j < n; ++j) {
+            FreqStep(m, ticks[intptr_t(d.BufferInc[tc]) * j], events[intptr_t(d.BufferInc[ec]) * j]);
+            ys[size_t(j)] = m.FrequencyHz;
+        }
+        update.cells[{TGrid::Frequency, int(e) + 1, 1}] =
+            formatFloatPattern(QStringLiteral("0.##########"), m.FrequencyHz);
+    }
+}
+
+void TReadThread::FeedDigital(TPassUpdate& update) const {
+    const TReadPositions& d = w.FDataDI;
+    for (size_t k = 0; k < size_t(w.FChannelCountDI); ++k)
+        update.cells[{TGrid::DI, int(k) + 1, 1}] = BitsToText(*sampleAt<uint32_t>(d.BufferPos[k]), 32, 4);
+}
+
+void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip) const {
+    const bool dsa = w.isDsa();
+    update.clearMemo = options.ClearList;
+    const TReadPositions& ctr = w.FDataCTR;
+    const TReadPositions& di = w.FDataDI;
+    const size_t nAI = size_t(w.FChannelCountAI);
+    const bool average = dsa && options.Average;
+    if (average) std::fill(FAverages.begin(), FAverages.end(), 0);
+    for (int j = 0; j < n; ++j) {
+        QString line;
+        for (size_t i = 0; i < nAI; ++i) {
+            const bool packed = dsa && i < w.FCorrPacked.size() && w.FCorrPacked[i];
+            if (packed) continue; // the dynamic-signal lines leave packed channels out
+            if (average) {
+                FAverages[i] += AnalogValue(i, j, skip);
+            } else if (options.Binary) {
+                const int32_t s = AnalogRaw(i, j, skip);
+                AppendHex(line, dsa ? uint32_t(s) : uint32_t(uint16_t(s)), dsa ? 8 : 4);
+            } else {
+                AppendScaled(line, AnalogValue(i, j, skip));
+                line += QStringLiteral("  ");
+            }
+        }
+        if (!dsa) {
+            const size_t columns = size_t(w.FActiveChannelsCNT);
+            for (size_t c = 0; c < columns; ++c) {
+                const int32_t v = sampleAt<int32_t>(ctr.BufferPos[c])[intptr_t(ctr.BufferInc[c]) * j];
+                const bool sub = c > 0 && w.FCNTDataVec[c] == w.FCNTDataVec[c - 1];
+                const bool subFollows = c + 1 < columns && w.FCNTDataVec[c + 1] == w.FCNTDataVec[c];
+                AppendCounter(line, v, options.Binary, sub, subFollows);
+            }
+            for (size_t k = 0; k < size_t(w.FChannelCountDI); ++k) {
+                if (di.BufferPos[k] == 0) continue;
+                AppendDigital(line, sampleAt<uint32_t>(di.BufferPos[k])[intptr_t(di.BufferInc[k]) * j], options.Binary);
+            }
+        }
+        if (average) {
+            // The memo shows the running averages of the block, one line per channel.
+            QStringList lines;
+            for (size_t i = 0; i < nAI; ++i)
+                lines << QString::asprintf("CH_%d : %2.5f", QlSyncGetChannelNo(uint32_t(w.SyncBoardNo), uint32_t(i)),
+                                           FAverages[i] / n);
+            line = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+            if (options.RawData) {
+                update.clearMemo = true;
+                update.memoLines = lines;
+            }
+        } else if (options.RawData) {
+            update.memoLines << line;
+        }
+        if (FCapture && options.SaveFile) FCapture->writeLine(line);
+    }
+}

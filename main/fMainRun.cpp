@@ -1,0 +1,180 @@
+// Run control of the main window: Start and Stop, the counter resets, and the hand-over of
+// the reading threads' passes to the window.
+
+#include "main/fMain.h"
+
+#include "board/TarviDaq_api.h"
+#include "main/ReadThread.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+
+void TfrmMain::btnStartClick() {
+    RefreshRunOptions();
+    FReadThread.reset();
+    FReadThread = std::make_unique<TReadThread>(*this);
+    FReadThread->start();
+}
+
+void TfrmMain::StopThreads() {
+    // Ending a thread first asks it, then waits; its last hand-overs stay queued.
+    if (auto thread = std::move(FReadThread)) {
+        thread->requestInterruption();
+        thread->wait();
+    }
+}
+
+void TfrmMain::btnStopClick() {
+    btnConfig->setEnabled(true);
+    btnStop->setEnabled(false);
+    StopThreads();
+    if (!isDsa()) Check(QlSyncStop(uint32_t(SyncBoardNo)));
+}
+
+void TfrmMain::btnResetAllCTRClick() {
+    const auto group = uint32_t(SyncBoardNo);
+    for (int32_t c = 0; c < FChannelCountCTR; ++c) {
+        const int32_t ch = QlSyncGetChannelNoCTR(group, uint32_t(c));
+        if (ch < 0) continue;
+        if (!isDsa()) {
+            QlSyncSetParam(group, 1362, uint32_t(ch));
+        } else {
+            // The reset request travels in the counter's property record.
+            ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
+            auto& prop = ChannelTables.CTRDsa[size_t(ch)].PropCTR;
+            prop.Reserved0 = 1;
+            QlSyncSetChannelPropCTRDsa(group, uint32_t(ch), prop);
+        }
+    }
+    if (!isDsa()) QlSyncUpdateParams(group, 4);
+}
+
+void TfrmMain::btnResetSelCTRClick() {
+    const auto group = uint32_t(SyncBoardNo);
+    const int32_t c = grdCounter->currentRow(); // the grid's first row is counter 0
+    if (c < 0) return;
+    const int32_t ch = QlSyncGetChannelNoCTR(group, uint32_t(c));
+    if (ch < 0) return;
+    ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
+    auto& prop = ChannelTables.CTRDaq[size_t(ch)].PropCTR;
+    prop.Reserved[0] = 1;
+    QlSyncSetChannelPropCTRDaq(group, uint32_t(ch), &prop);
+    const TBoardInfo* leader = BoardInfoAt(SyncBoardNo);
+    if (leader && leader->SpecInfo.SupportCTR_ADJ) {
+        QlSyncSetChannelPropCTRDaq(group, uint32_t(ch), &prop);
+        return;
+    }
+    uint8_t shortProp[3] = {};
+    Check(QlSyncGetChannelPropCTRUpTo10073(group, uint32_t(ch), shortProp));
+    shortProp[2] = 1;
+    QlSyncSetChannelPropCTRUpTo10073(group, uint32_t(ch), shortProp);
+}
+
+TRunOptions TfrmMain::RunOptions() const {
+    const std::lock_guard lock(FOptionsMutex);
+    return FOptions ? *FOptions : TRunOptions{};
+}
+
+void TfrmMain::RefreshRunOptions() {
+    auto o = std::make_shared<TRunOptions>();
+    o->ConfigStart = chkConfigStart->isChecked();
+    o->Graph = chkGraph->isChecked();
+    o->RawData = chkRawData->isChecked();
+    o->SaveFile = chkSaveFile->isChecked();
+    o->Binary = chkRawBin->isChecked();
+    o->Average = chkAver && chkAver->isChecked();
+    o->ClearList = chkClearList->isChecked();
+    o->Snapshot = chkSnapshot->isChecked();
+    o->UseAISkip = chkUseAISkip && chkUseAISkip->isChecked();
+    o->ActivePage = PageControl->currentIndex();
+    o->ChartSpan = Chart1->bottomAxis().maximum() - Chart1->bottomAxis().minimum();
+    o->ScanSizeText = txtScanSize->text();
+    o->SnapshotText = txtSnapshot->text();
+    o->LoopDelayText = edReadLoopDelay ? edReadLoopDelay->text() : QString();
+    o->SamplingRateText = txtSamplingRate->text();
+    const std::lock_guard lock(FOptionsMutex);
+    FOptions = std::move(o);
+}
+
+void TfrmMain::SetRunning(bool running) {
+    onWindowThread([this, running] {
+        btnConfig->setEnabled(!running);
+        btnStart->setEnabled(!running);
+        btnClose->setEnabled(!running);
+        btnStop->setEnabled(running);
+        if (!running) {
+            Chart1->setPanning(Qt::Horizontal | Qt::Vertical);
+            Chart1->update();
+        }
+    });
+}
+
+void TfrmMain::ShowThreadError(const QString& text) {
+    onWindowThread([this, text] { dialogs().showMessage(this, text); });
+}
+
+int TfrmMain::PostPass(TPassUpdate&& update) {
+    bool schedule = false;
+    int pending = 0;
+    {
+        const std::lock_guard lock(FPassMutex);
+        if (FPendingPass) FPendingPass->merge(std::move(update));
+        else FPendingPass = std::move(update);
+        pending = int(FPendingPass->memoLines.size());
+        schedule = !std::exchange(FApplyQueued, true);
+    }
+    if (schedule) QMetaObject::invokeMethod(this, [this] { ApplyPendingPass(); }, Qt::QueuedConnection);
+    return pending;
+}
+
+int TfrmMain::PendingMemoLines() const {
+    const std::lock_guard lock(FPassMutex);
+    return FPendingPass ? int(FPendingPass->memoLines.size()) : 0;
+}
+
+void TfrmMain::ApplyPendingPass() {
+    std::optional<TPassUpdate> pass;
+    int blinks = 0;
+    bool overflow = false;
+    {
+        const std::lock_guard lock(FPassMutex);
+        pass = std::exchange(FPendingPass, std::nullopt);
+        blinks = std::exchange(FPendingBlinks, 0);
+        overflow = FPendingOverflow;
+        FApplyQueued = false;
+    }
+    for (int i = 0; i < blinks; ++i) DoProcess(overflow);
+    if (!pass) return;
+
+    if (pass->clearCharts)
+        for (TChart* c : {Chart1, ChartCTR, ChartFreq}) c->clearPoints();
+    TChart* const charts[] = {Chart1, ChartCTR, ChartFreq, nullptr, Chart2};
+    if (pass->page >= 0 && pass->page < int(std::size(charts)) && charts[pass->page]) {
+        TChart* chart = charts[pass->page];
+        for (size_t s = 0; s < pass->series.size() && int(s) < chart->seriesCount(); ++s)
+            chart->setPoints(int(s), 0.0, 1.0, pass->series[s].data(), pass->series[s].size());
+    }
+    for (const auto& [key, text] : pass->cells) {
+        const auto& [which, row, column] = key;
+        QTableWidget* grid = which == TGrid::Counter ? grdCounter : which == TGrid::Frequency ? grdFrequency : grdDI32;
+        // The grids keep their heading in the header, so row 1 is the table's first row.
+        if (row - 1 >= grid->rowCount() || column >= grid->columnCount()) continue;
+        if (auto* item = grid->item(row - 1, column)) item->setText(text);
+        else grid->setItem(row - 1, column, new QTableWidgetItem(text));
+    }
+    if (pass->clearMemo) Memo1->clear();
+    if (!pass->memoLines.isEmpty()) {
+        Memo1->appendPlainText(pass->memoLines.join(QLatin1Char('\n')));
+        Memo1->moveCursor(QTextCursor::End);
+    }
+    if (!pass->passTime.isEmpty()) Edit4->setText(pass->passTime);
+}
