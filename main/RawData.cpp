@@ -25,7 +25,7 @@ void appendWhole(QString& line, double value) {
 } // namespace
 
 void AppendScaled(QString& line, double value) {
-    static const QLocale locale;
+    const QLocale locale; // the default locale, which the user may change at run time
     if (value == 0) {
         line += QLatin1Char(' ') + locale.toString(0.0, 'f', 5);
         return;
