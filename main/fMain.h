@@ -260,6 +260,7 @@ private:
     void setUpCharts();
 
     void EnumerateBoards();
+    void AutoStart(); // dynamic-signal program, when the settings file asks for it
     void SelectBoard();
     void ShowBoardInfo(const TBoardInfo& info);
     void GroupClose();

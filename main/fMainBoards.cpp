@@ -91,6 +91,28 @@ void TfrmMain::FormActivate() {
             SelectedModelNo = info->SpecInfo.ModelNo;
     }
     if (!isDsa()) SetForceMaster = false;
+    if (isDsa() && m_bAutoStart && BoardCount > 0) AutoStart();
+}
+
+void TfrmMain::AutoStart() {
+    chkUseMasterSlave->setChecked(true);
+    chkUseMasterSlaveClick();
+    chkSnapshot->setChecked(m_iAutoSnapShotCnt != 0);
+    txtSnapshot->setText(m_iAutoSnapShotCnt != 0 ? QString::number(m_iAutoSnapShotCnt) : QStringLiteral("5"));
+    chkConfigStart->setChecked(true);
+    // Every analog input of the group.
+    const auto group = uint32_t(SyncBoardNo);
+    const int32_t inputs = QlSyncGetMaxChannelCount(group);
+    Check(QlSyncClearChannels(group));
+    for (int32_t i = 0; i < inputs; ++i) Check(QlSyncAddChannel(group, uint32_t(i)));
+    if (m_bConfigAgain) {
+        txtSamplingRate->setText(QString::number(m_iConfigAgainSamples));
+        txtScanSize->setText(QString::number(m_iConfigAgainScanSize));
+        btnConfigClick();
+    }
+    txtSamplingRate->setText(QString::number(m_iAutoStartSamples));
+    txtScanSize->setText(QString::number(m_iAutoStartScanSize));
+    btnStartClick();
 }
 
 void TfrmMain::EnumerateBoards() {
