@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -25,13 +26,15 @@ void appendWhole(QString& line, double value) {
 } // namespace
 
 void AppendScaled(QString& line, double value) {
-    const QLocale locale; // the default locale, which the user may change at run time
-    if (value == 0) {
-        line += QLatin1Char(' ') + locale.toString(0.0, 'f', 5);
-        return;
-    }
+    // The locale supplies only the decimal separator; the digits are formatted directly.
+    const QString separator = QLocale().decimalPoint();
+    char digits[350];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, 5).ptr;
     line += value < 0 ? QLatin1Char('-') : QLatin1Char(' ');
-    line += locale.toString(std::fabs(value), 'f', 5);
+    for (const char* p = digits; p < end; ++p) {
+        if (*p == '.') line += separator;
+        else line += QLatin1Char(*p);
+    }
 }
 
 void AppendCounter(QString& line, int32_t value, bool binary, bool subColumn, bool subFollows) {

@@ -3,6 +3,7 @@
 #include "board/BoardError.h"
 #include "board/TarviDaq_api.h"
 #include "main/BitsToText.h"
+#include "main/Scaling.h"
 #include "main/fMain.h"
 #include "platform/Convert.h"
 #include "platform/NumberFormat.h"
@@ -232,12 +233,22 @@ double TReadThread::AnalogValue(size_t i, int j, bool skip) const {
 }
 
 void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
+    const TReadPositions& d = w.FDataAI;
     update.page = TfrmMain::PageAnalog;
     update.series.resize(size_t(w.FChannelCountAI));
     for (size_t i = 0; i < update.series.size(); ++i) {
         auto& ys = update.series[i];
         ys.resize(size_t(n));
-        for (int j = 0; j < n; ++j) ys[size_t(j)] = AnalogValue(i, j, skip);
+        const bool packed = !w.isDsa() || (i < w.FCorrPacked.size() && w.FCorrPacked[i]);
+        if (skip && !packed) { // the ring may wrap inside the block
+            for (int j = 0; j < n; ++j) ys[size_t(j)] = AnalogValue(i, j, skip);
+        } else if (packed) {
+            ScaleSamples(sampleAt<int16_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n), w.FCorrGain[i],
+                         w.FCorrOffset[i], ys.data());
+        } else {
+            ScaleSamples(sampleAt<int32_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n), w.FCorrGain[i],
+                         w.FCorrOffset[i], ys.data());
+        }
     }
 }
 
