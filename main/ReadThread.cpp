@@ -127,6 +127,15 @@ void TAcqThread::FailureDump(TPassUpdate& update) {
     }
 }
 
+bool TAcqThread::ReadFailed() {
+    TPassUpdate dump;
+    FailureDump(dump);
+    Post(std::move(dump));
+    Blink(true);
+    w.Check(false);
+    return false;
+}
+
 void TAcqThread::Post(TPassUpdate&& update) {
     const int pending = w.PostPass(std::move(update));
     // The memo must not fall ever further behind: wait for the window to catch up.
@@ -163,14 +172,7 @@ bool TReadThread::Pass() {
         auto ai = w.FDataAI.daqRecord(), ctr = w.FDataCTR.daqRecord(), di = w.FDataDI.daqRecord();
         ok = QlSyncGetDataExDaq(board, &ai, &ctr, &di);
     }
-    if (!ok) {
-        TPassUpdate dump;
-        FailureDump(dump);
-        Post(std::move(dump));
-        Blink(true);
-        w.Check(false);
-        return false;
-    }
+    if (!ok) return ReadFailed();
 
     // A kind whose first element reports no block: nothing to show yet.
     const std::pair<int32_t, const TReadPositions*> kinds[] = {
@@ -190,9 +192,16 @@ bool TReadThread::Pass() {
     if (options.Graph) {
         switch (options.ActivePage) {
         case TfrmMain::PageAnalog: FeedAnalog(update, n, FSkipMode); break;
-        case TfrmMain::PageCounter: FeedCounter(update, n); break;
-        case TfrmMain::PageFrequency: FeedFrequency(update, n); break;
-        case TfrmMain::PageDI: FeedDigital(update); break;
+        case TfrmMain::PageCounter: {
+            const TCounterColumns columns = CounterColumns();
+            std::vector<int32_t> shown(columns.size());
+            for (size_t c = 0; c < columns.size(); ++c)
+                shown[c] = columns[c][intptr_t(w.FDataCTR.ReadBlock[c]) * (n - 1)];
+            FeedCounter(update, n, columns, shown);
+            break;
+        }
+        case TfrmMain::PageFrequency: FeedFrequency(update, n, CounterColumns()); break;
+        case TfrmMain::PageDI: FeedDigital(update, DigitalColumns()); break;
         default: break;
         }
     }
@@ -252,14 +261,27 @@ void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
     }
 }
 
-void TReadThread::FeedCounter(TPassUpdate& update, int n) const {
+TCounterColumns TReadThread::CounterColumns() const {
     const TReadPositions& d = w.FDataCTR;
+    TCounterColumns columns(size_t(w.FActiveChannelsCNT));
+    for (size_t c = 0; c < columns.size(); ++c) columns[c] = {sampleAt<int32_t>(d.BufferPos[c]), d.BufferInc[c]};
+    return columns;
+}
+
+TDigitalColumns TReadThread::DigitalColumns() const {
+    const TReadPositions& d = w.FDataDI;
+    TDigitalColumns columns(size_t(w.FChannelCountDI));
+    for (size_t k = 0; k < columns.size(); ++k) columns[k] = {sampleAt<uint32_t>(d.BufferPos[k]), d.BufferInc[k]};
+    return columns;
+}
+
+void TAcqThread::FeedCounter(TPassUpdate& update, int n, const TCounterColumns& columns,
+                             const std::vector<int32_t>& shown) const {
     update.page = TfrmMain::PageCounter;
     int r = -1;
     int32_t previous = -1;
-    for (size_t c = 0; c < size_t(w.FActiveChannelsCNT); ++c) {
-        const int32_t* column = sampleAt<int32_t>(d.BufferPos[c]);
-        const int32_t v = column[intptr_t(d.BufferInc[c]) * d.ReadBlock[c] * (n - 1)];
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const int32_t v = shown[c];
         if (w.FCNTDataVec[c] == previous) {
             if (r >= 0) {
                 w.FSumSubCTR[size_t(r)] = v;
@@ -270,7 +292,7 @@ void TReadThread::FeedCounter(TPassUpdate& update, int n) const {
             w.FSumCTR[size_t(r)] = v;
             update.cells[{TGrid::Counter, r + 1, 1}] = QString::number(v);
             std::vector<double> ys(static_cast<size_t>(n));
-            for (int j = 0; j < n; ++j) ys[size_t(j)] = column[intptr_t(d.BufferInc[c]) * j];
+            for (int j = 0; j < n; ++j) ys[size_t(j)] = columns[c][j];
             update.series.resize(size_t(r) + 1);
             update.series[size_t(r)] = std::move(ys);
         }
@@ -278,19 +300,17 @@ void TReadThread::FeedCounter(TPassUpdate& update, int n) const {
     }
 }
 
-void TReadThread::FeedFrequency(TPassUpdate& update, int n) const {
-    const TReadPositions& d = w.FDataCTR;
+void TAcqThread::FeedFrequency(TPassUpdate& update, int steps, const TCounterColumns& columns) const {
     update.page = TfrmMain::PageFrequency;
     update.series.resize(w.FFreqMeasures.size());
     for (size_t e = 0; e < w.FFreqMeasures.size(); ++e) {
         TFreqMeasure& m = w.FFreqMeasures[e];
-        const auto tc = size_t(m.TickColumn), ec = size_t(m.EventColumn);
-        const int32_t* ticks = sampleAt<int32_t>(d.BufferPos[tc]);
-        const int32_t* events = sampleAt<int32_t>(d.BufferPos[ec]);
+        const TColumn<int32_t>& ticks = columns[size_t(m.TickColumn)];
+        const TColumn<int32_t>& events = columns[size_t(m.EventColumn)];
         auto& ys = update.series[e];
-        ys.resize(size_t(n));
-        for (int j = 0; j < n; ++j) {
-            FreqStep(m, ticks[intptr_t(d.BufferInc[tc]) * j], events[intptr_t(d.BufferInc[ec]) * j]);
+        ys.resize(size_t(steps));
+        for (int j = 0; j < steps; ++j) {
+            FreqStep(m, ticks[j], events[j]);
             ys[size_t(j)] = m.FrequencyHz;
         }
         update.cells[{TGrid::Frequency, int(e) + 1, 1}] =
@@ -298,17 +318,28 @@ void TReadThread::FeedFrequency(TPassUpdate& update, int n) const {
     }
 }
 
-void TReadThread::FeedDigital(TPassUpdate& update) const {
-    const TReadPositions& d = w.FDataDI;
-    for (size_t k = 0; k < size_t(w.FChannelCountDI); ++k)
-        update.cells[{TGrid::DI, int(k) + 1, 1}] = BitsToText(*sampleAt<uint32_t>(d.BufferPos[k]), 32, 4);
+void TAcqThread::FeedDigital(TPassUpdate& update, const TDigitalColumns& columns) const {
+    for (size_t k = 0; k < columns.size(); ++k)
+        if (columns[k].first) update.cells[{TGrid::DI, int(k) + 1, 1}] = BitsToText(columns[k][0], 32, 4);
+}
+
+void TAcqThread::AppendCounterDigital(QString& line, int j, bool binary, const TCounterColumns& counters,
+                                      const TDigitalColumns& digital) const {
+    const size_t columns = counters.size();
+    for (size_t c = 0; c < columns; ++c) {
+        const bool sub = c > 0 && w.FCNTDataVec[c] == w.FCNTDataVec[c - 1];
+        const bool subFollows = c + 1 < columns && w.FCNTDataVec[c + 1] == w.FCNTDataVec[c];
+        AppendCounter(line, counters[c][j], binary, sub, subFollows);
+    }
+    for (const TColumn<uint32_t>& column : digital)
+        if (column.first) AppendDigital(line, column[j], binary);
 }
 
 void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip) const {
     const bool dsa = w.isDsa();
     update.clearMemo = options.ClearList;
-    const TReadPositions& ctr = w.FDataCTR;
-    const TReadPositions& di = w.FDataDI;
+    const TCounterColumns counters = dsa ? TCounterColumns() : CounterColumns();
+    const TDigitalColumns digital = dsa ? TDigitalColumns() : DigitalColumns();
     const size_t nAI = size_t(w.FChannelCountAI);
     const bool average = dsa && options.Average;
     if (average) std::fill(FAverages.begin(), FAverages.end(), 0);
@@ -327,19 +358,8 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
                 line += QStringLiteral("  ");
             }
         }
-        if (!dsa) {
-            const size_t columns = size_t(w.FActiveChannelsCNT);
-            for (size_t c = 0; c < columns; ++c) {
-                const int32_t v = sampleAt<int32_t>(ctr.BufferPos[c])[intptr_t(ctr.BufferInc[c]) * j];
-                const bool sub = c > 0 && w.FCNTDataVec[c] == w.FCNTDataVec[c - 1];
-                const bool subFollows = c + 1 < columns && w.FCNTDataVec[c + 1] == w.FCNTDataVec[c];
-                AppendCounter(line, v, options.Binary, sub, subFollows);
-            }
-            for (size_t k = 0; k < size_t(w.FChannelCountDI); ++k) {
-                if (di.BufferPos[k] == 0) continue;
-                AppendDigital(line, sampleAt<uint32_t>(di.BufferPos[k])[intptr_t(di.BufferInc[k]) * j], options.Binary);
-            }
-        }
+        // The dynamic-signal lines carry analog columns only.
+        AppendCounterDigital(line, j, options.Binary, counters, digital);
         if (average) {
             // The memo shows the running averages of the block, one line per channel.
             QStringList lines;

@@ -14,8 +14,19 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TfrmMain;
+
+// The values of one column in a pass, wherever the loop finds them: value j lies `step`
+// elements after value j - 1. An empty column (no first value) has nothing to show.
+template <class T> struct TColumn {
+    const T* first = nullptr;
+    intptr_t step = 1;
+    T operator[](intptr_t j) const { return first[step * j]; }
+};
+using TCounterColumns = std::vector<TColumn<int32_t>>;
+using TDigitalColumns = std::vector<TColumn<uint32_t>>;
 
 class TAcqThread : public QThread {
 public:
@@ -38,6 +49,8 @@ protected:
     void ConfigureOnWindow();
     // Registers the failing read left for inspection, into the memo.
     void FailureDump(TPassUpdate& update);
+    // A read call failed: dump, red blink, the library's error. Returns false (loop ends).
+    bool ReadFailed();
     // Counts a block against the snapshot number; true when the run is to end.
     bool SnapshotUsedUp();
     void Post(TPassUpdate&& update);
@@ -46,6 +59,18 @@ protected:
     // Rows each pass shows: the scan size, or the chart's span when fewer and no file needs
     // every scan.
     int DisplayCount(const TRunOptions& options) const;
+
+    // What both loops show alike; they differ only in where a column's values lie.
+    // Counter page over n points; shown[c] is the value the grid shows for column c.
+    void FeedCounter(TPassUpdate& update, int n, const TCounterColumns& columns,
+                     const std::vector<int32_t>& shown) const;
+    // Frequency page: `steps` steps of every meter.
+    void FeedFrequency(TPassUpdate& update, int steps, const TCounterColumns& columns) const;
+    // DI page: each channel's first value of the pass.
+    void FeedDigital(TPassUpdate& update, const TDigitalColumns& columns) const;
+    // The counter and digital-input columns of raw line j; empty digital columns are left out.
+    void AppendCounterDigital(QString& line, int j, bool binary, const TCounterColumns& counters,
+                              const TDigitalColumns& digital) const;
 
     TfrmMain& w;
     int32_t FScanSize = 0; // N0
@@ -69,9 +94,9 @@ protected:
 
 private:
     void FeedAnalog(TPassUpdate& update, int n, bool skip) const;
-    void FeedCounter(TPassUpdate& update, int n) const;
-    void FeedFrequency(TPassUpdate& update, int n) const;
-    void FeedDigital(TPassUpdate& update) const;
+    // The counter and digital-input columns as the library's read records locate them.
+    TCounterColumns CounterColumns() const;
+    TDigitalColumns DigitalColumns() const;
     void RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip) const;
     double AnalogValue(size_t channel, int j, bool skip) const;
     int32_t AnalogRaw(size_t channel, int j, bool skip) const;

@@ -2,7 +2,9 @@
 
 #include "board/TarviDaq_api.h"
 #include "platform/Dialogs.h"
+#include "main/CurrPosThread.h"
 #include "main/ReadThread.h"
+#include "main/ReadThreadLV.h"
 #include "platform/EventObject.h"
 #include "platform/Version.h"
 
@@ -313,7 +315,16 @@ QWidget* TfrmMain::buildPages() {
     Chart1 = named<TChart>("Chart1");
     lstSeriesList = named<QListWidget>("lstSeriesList");
     lstSeriesList->setFixedWidth(79);
-    pnlCurrPos = named<QLabel>("pnlCurrPos");
+    pnlCurrPos = named<QFrame>("pnlCurrPos");
+    auto* strip = new QHBoxLayout(pnlCurrPos);
+    strip->setContentsMargins(4, 0, 4, 0);
+    lblCurrPos = named<QLabel>("lblCurrPos", QStringLiteral("0"));
+    strip->addWidget(lblCurrPos);
+    if (!isDsa()) {
+        CheckBox1 = displayBox("CheckBox1", QStringLiteral("CheckBox1"));
+        strip->addWidget(CheckBox1);
+    }
+    strip->addStretch(1);
     analogLayout->addWidget(Chart1, 0, 0);
     analogLayout->addWidget(lstSeriesList, 0, 1);
     analogLayout->addWidget(pnlCurrPos, 1, 0, 1, 2);

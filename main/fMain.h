@@ -11,6 +11,7 @@
 #include "main/RunOptions.h"
 #include "platform/ChartWidget.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <atomic>
@@ -32,8 +33,11 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
+class TAcqThread;
+class TCurrPosThread;
 class TEventObject;
 class TReadThread;
+class TReadThreadForLV;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -111,7 +115,7 @@ public:
     QCheckBox* chkIsBridge64;
     QCheckBox* chkBridgeScan;
     QCheckBox* chkIsSupportSubCTR = nullptr; // dynamic-signal program
-    QCheckBox* CheckBox1 = nullptr;          // dynamic-signal program
+    QCheckBox* CheckBox1 = nullptr;          // a board flag; data-acquisition program: the monitor's heartbeat
     QPlainTextEdit* Memo1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -157,7 +161,8 @@ public:
     QTabWidget* PageControl;
     TChart* Chart1;
     QListWidget* lstSeriesList;
-    QLabel* pnlCurrPos;
+    QFrame* pnlCurrPos; // the position monitor's strip: lblCurrPos, the heartbeat
+    QLabel* lblCurrPos;
     QTableWidget* grdCounter;
     QPushButton* btnResetAllCTR = nullptr; // data-acquisition program
     QPushButton* btnResetSelCTR = nullptr; // data-acquisition program
@@ -203,6 +208,14 @@ public:
     void btnResetAllCTRClick(); // "Reset All" of both programs
     void btnResetSelCTRClick(); // "Reset Selected" (data-acquisition program)
     std::unique_ptr<TReadThread> FReadThread;
+    std::unique_ptr<TReadThreadForLV> FReadThreadForLV;
+    std::unique_ptr<TCurrPosThread> FCurrPosThread;
+    // Where the position monitor writes its log: the program's own folder.
+    QString FLogFolder = QCoreApplication::applicationDirPath();
+    // For the position monitor, from any thread: a reading loop runs (the LV loop counts only
+    // when asked), and the event the library signals per block (dynamic-signal program).
+    bool ReadLoopStarted(bool countLV) const;
+    TEventObject* AcqEvent() const { return aEvent.get(); }
 
     // What the reading threads use of the window; callable from any thread.
     TRunOptions RunOptions() const;
@@ -269,12 +282,16 @@ private:
     void FailedCallButtons();
     void ApplyPendingPass();
     void StopThreads();
+    void StartCurrPos();
     // Runs f on the window's thread: at once when already there, else queued.
     void onWindowThread(std::function<void()> f);
 
     const Program FProgram;
     std::vector<std::unique_ptr<TBoardInfo>> FBoards;
     std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
+    // The reading threads as the position monitor sees them: it runs while they are set.
+    std::atomic<const TAcqThread*> FReadLoop{nullptr};
+    std::atomic<const TAcqThread*> FReadLoopLV{nullptr};
     std::atomic<bool> FLedToggle{false};
 
     mutable std::mutex FOptionsMutex;

@@ -1,29 +1,12 @@
-// Entries both libraries export whose boards' behaviour is not modelled yet: acquisition,
-// reading, adjustment blocks, RS-485, CAN, the speaker and the data store. They answer
-// "Cannot supported function" like a board without the feature.
+// Entries both libraries export whose boards' behaviour is not modelled yet: adjustment
+// blocks, RS-485, CAN, the speaker and the data store. They answer "Cannot supported
+// function" like a board without the feature.
 
 #include "simulator/core/SimExports.h"
 
 QL_ENTRIES(QLSIM_DECLARE_COMMON)
 
 using sim::SimLibrary;
-
-QL_EXPORT bool QlStart(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlStop(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncStart(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncStop(uint32_t) { return SimLibrary::unsupported(); }
-
-QL_EXPORT bool QlRead(uint32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlReadBlock(uint32_t, int32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlReadEasy(uint32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlReadEasyEx(uint32_t, int32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncRead(uint32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncReadBlock(uint32_t, int32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncReadEasy(uint32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncReadEasyEx(uint32_t, int32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncReadEasyEx_LV(uint32_t, uint32_t*, int32_t, float*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataEx4(uint32_t, uint32_t*, int32_t*, uint32_t*) { return SimLibrary::unsupported(); }
-QL_EXPORT int64_t QlGetCurrentPos(uint32_t) { return SimLibrary::unsupported<int64_t>(); }
 
 QL_EXPORT bool QlGetAdjChannelProp(uint32_t, uint32_t, TQlBoardAdjChannelProp*) { return SimLibrary::unsupported(); }
 QL_EXPORT bool QlSetAdjChannelProp(uint32_t, uint32_t, TQlBoardAdjChannelProp) { return SimLibrary::unsupported(); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -89,6 +90,7 @@ struct Board {
     std::vector<CtrChannel> ctr;
     std::vector<DiChannel> di;
     std::array<std::vector<uint32_t>, 3> registered; // local channel numbers, in order added
+    std::optional<uint32_t> counterReset; // asked for by parameter 1362, done by the next counter update
 
     uint32_t channelCount(ChannelKind kind) const;
     std::vector<uint32_t>& registeredOf(ChannelKind kind) { return registered[size_t(kind)]; }

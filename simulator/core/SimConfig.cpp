@@ -1,6 +1,7 @@
 #include "simulator/core/SimConfig.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,7 @@ const Key kBoardKeys[] = {
     {"di_filter", &BoardDef::diFilter},
     {"ai_pair", &BoardDef::aiPair},
     {"packed", &BoardDef::packed},
+    {"ctr_preset", &BoardDef::ctrPreset},
 };
 
 std::string trim(const std::string& s) {
@@ -111,11 +113,43 @@ void setFault(FaultDef& f, int line, const std::string& key, const std::string& 
     else fail(line, "unknown fault key: " + key);
 }
 
+// "realtime", "manual", or a positive multiple of real time.
+Pacing pacing(int line, const std::string& value) {
+    if (value == "realtime") return Pacing{};
+    if (value == "manual") return Pacing{true, 1.0};
+    errno = 0;
+    char* end = nullptr;
+    const double speed = std::strtod(value.c_str(), &end);
+    if (value.empty() || errno || *end || !std::isfinite(speed) || speed <= 0)
+        fail(line, "expected realtime, manual or a multiple of real time: " + value);
+    return Pacing{false, speed};
+}
+
+void setClock(SimConfig& c, int line, const std::string& key, const std::string& value) {
+    if (key == "pacing") c.pacing = pacing(line, value);
+    else fail(line, "unknown clock key: " + key);
+}
+
+void setOverflow(OverflowDef& o, int line, const std::string& key, const std::string& value) {
+    if (key == "code") {
+        o.code = int32_t(number(line, value));
+        if (o.code != 0x902 && o.code != 0x904) fail(line, "expected 2306 or 2308: " + value);
+    } else if (key == "board") {
+        o.board = uint32_t(number(line, value));
+    } else if (key == "after") {
+        const int64_t v = number(line, value);
+        if (v < 0) fail(line, "out of range: " + value);
+        o.after = uint64_t(v);
+    } else {
+        fail(line, "unknown overflow key: " + key);
+    }
+}
+
 } // namespace
 
 SimConfig parseSimConfig(const std::string& text) {
     SimConfig config;
-    enum class Section { None, Board, Fault } section = Section::None;
+    enum class Section { None, Board, Fault, Clock, Overflow } section = Section::None;
     std::istringstream in(text);
     std::string raw;
     int line = 0;
@@ -133,6 +167,15 @@ SimConfig parseSimConfig(const std::string& text) {
             section = Section::Fault;
             continue;
         }
+        if (s == "[clock]") {
+            section = Section::Clock;
+            continue;
+        }
+        if (s == "[overflow]") {
+            config.overflows.emplace_back();
+            section = Section::Overflow;
+            continue;
+        }
         if (s.front() == '[') fail(line, "unknown section: " + s);
         const auto eq = s.find('=');
         if (eq == std::string::npos) fail(line, "expected key = value");
@@ -140,6 +183,10 @@ SimConfig parseSimConfig(const std::string& text) {
         const std::string value = trim(s.substr(eq + 1));
         if (section == Section::Fault) {
             setFault(config.faults.back(), line, key, value);
+        } else if (section == Section::Clock) {
+            setClock(config, line, key, value);
+        } else if (section == Section::Overflow) {
+            setOverflow(config.overflows.back(), line, key, value);
         } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
             const int64_t id = number(line, key.substr(6));
             const int64_t v = number(line, value);
@@ -152,7 +199,7 @@ SimConfig parseSimConfig(const std::string& text) {
             if (!k) fail(line, "unknown board key: " + key);
             setField(config.boards.back(), k->field, line, value);
         } else {
-            fail(line, "key outside a [board] or [fault] section");
+            fail(line, "key outside a section");
         }
     }
     for (const FaultDef& f : config.faults)
@@ -194,6 +241,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         fast.ai = 8;
         fast.maxRate = 5000000;
         fast.timebase = 80000000;
+        fast.inputRange = 5; // the programs scale these models by 5 V per full scale
         fast.fpgaMain = 0x210;
         c.boards.push_back(fast);
 

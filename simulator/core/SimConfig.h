@@ -53,6 +53,7 @@ struct BoardDef {
     bool diFilter = true;  // per-bit DI filters can be set
     bool aiPair = false;   // daq: channel i has a partner channel i + 8
     bool packed = false;   // dsa: samples arrive packed as 16-bit values
+    uint32_t ctrPreset = 0; // the value every counter starts an acquisition from
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
 
     uint32_t serial() const { return uint32_t(boardType) << 16 | seqNo; }
@@ -66,9 +67,24 @@ struct FaultDef {
     std::optional<uint32_t> count;  // failures before the entry works again; empty: always
 };
 
+// How the sample clock of a running acquisition advances.
+struct Pacing {
+    bool manual = false; // blocks only when a test asks for them (QlSimAdvanceBlocks)
+    double speed = 1.0;  // otherwise: multiple of real time
+};
+
+// Makes a running acquisition overflow as a board does whose reader fell behind.
+struct OverflowDef {
+    int32_t code = 0x904;          // 2306 FIFO full or 2308 buffer overwrite
+    std::optional<uint32_t> board; // only the acquisition this board leads
+    uint64_t after = 0;            // blocks the board still produces first
+};
+
 struct SimConfig {
     std::vector<BoardDef> boards;
     std::vector<FaultDef> faults;
+    std::vector<OverflowDef> overflows;
+    Pacing pacing;
 };
 
 // Parses the configuration text; throws std::runtime_error naming the line on bad input.

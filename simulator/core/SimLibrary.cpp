@@ -1,15 +1,19 @@
 #include "simulator/core/SimLibrary.h"
 
+#include "simulator/core/SimEvents.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace sim {
 namespace {
@@ -43,6 +47,16 @@ constexpr uint32_t kParamBlockCount = 263;
 constexpr uint32_t kMaxScanSize = 1u << 20;
 constexpr uint32_t kMinBlocks = 2;
 constexpr uint32_t kMaxBlocks = 1024;
+constexpr double kMaxClockDivisor = 4294967296.0;
+constexpr uint32_t kParamSkipBlocks = 1285;
+constexpr uint32_t kParamTimeout = 2561;
+constexpr uint32_t kParamEvent = 2563;
+
+size_t registeredChannels(const Board& b) {
+    size_t channels = 0;
+    for (const auto& list : b.registered) channels += list.size();
+    return channels;
+}
 
 } // namespace
 
@@ -55,6 +69,15 @@ std::vector<uint32_t> Group::boards() const {
 SimLibrary& SimLibrary::instance() {
     static SimLibrary library(libraryFlavour());
     return library;
+}
+
+SimLibrary::~SimLibrary() {
+    std::vector<std::unique_ptr<Acquisition>> ended;
+    {
+        std::lock_guard lock(mutex_);
+        while (!runs_.empty()) retire(runs_.begin());
+        ended.swap(retired_);
+    }
 }
 
 bool SimLibrary::loadedByAnotherProcess() { return gLoadedElsewhere; }
@@ -79,14 +102,18 @@ void SimLibrary::initialBoards() {
         config = loadSimConfig(flavour_);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        while (!runs_.empty()) retire(runs_.begin());
         boards_.clear();
         groups_.clear();
         faults_.clear();
         throw SimFail{kErrBoardNotFound};
     }
+    while (!runs_.empty()) retire(runs_.begin());
     boards_.clear();
     groups_.clear();
     faults_.clear();
+    overflows_ = config.overflows;
+    pacing_ = config.pacing;
     for (const BoardDef& def : config.boards) boards_.push_back(std::make_unique<Board>(flavour_, def));
     for (const FaultDef& def : config.faults) faults_.push_back(ActiveFault{def});
     injectFault("QlInitialBoards", 0);
@@ -98,7 +125,10 @@ Board& SimLibrary::board(uint32_t no) {
 }
 
 void SimLibrary::open(uint32_t no) { board(no).open = true; }
-void SimLibrary::close(uint32_t no) { board(no).open = false; }
+void SimLibrary::close(uint32_t no) {
+    board(no).open = false;
+    retireInvolving(no, false);
+}
 
 uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
     if (id == kParamLastError) return uint32_t(tLastError);
@@ -110,9 +140,19 @@ uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
     return b.params.get(id);
 }
 
-void SimLibrary::setParam(uint32_t no, uint32_t id, uint32_t value) { board(no).params.set(id, value); }
+void SimLibrary::setParam(uint32_t no, uint32_t id, uint32_t value) {
+    Board& b = board(no);
+    b.params.set(id, value);
+    if (id == kParamResetCounter) b.counterReset = value;
+}
 
 void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
+    // A counter reset names the group's counter: only its board takes the request.
+    if (id == kParamResetCounter && board(master).params.known(id)) {
+        const ChannelRef ref = channel(master, true, ChannelKind::CTR, value);
+        setParam(ref.boardNo, id, ref.local);
+        return;
+    }
     // All boards take the value or none does.
     const std::vector<uint32_t> members = group(master).boards();
     std::vector<ParamStore> updated;
@@ -126,9 +166,9 @@ void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
 void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
     Board& b = board(no);
     if (selector == 0 || (selector & ~kUpdateSelectors)) throw SimFail{kErrInvalidValue};
-    if ((selector & kUpdateCounters) && flavour_ == Flavour::Daq && b.params.known(kParamResetCounter)) {
-        const uint32_t ch = b.params.raw(kParamResetCounter);
-        if (ch < b.ctr.size()) ++b.ctr[ch].resets;
+    if ((selector & kUpdateCounters) && b.counterReset) {
+        if (*b.counterReset < b.ctr.size()) ++b.ctr[*b.counterReset].resets;
+        b.counterReset.reset();
     }
 }
 
@@ -145,10 +185,17 @@ std::optional<uint32_t> SimLibrary::groupOf(uint32_t no) const {
     return std::nullopt;
 }
 
-void SimLibrary::syncClear() { groups_.clear(); }
+void SimLibrary::syncClear() {
+    for (auto it = runs_.begin(); it != runs_.end();) {
+        auto here = it++;
+        if (here->second->group()) retire(here);
+    }
+    groups_.clear();
+}
 
 void SimLibrary::syncSetMaster(uint32_t no, bool slaveMaster) {
     board(no);
+    retireInvolving(no, true);
     // A board leads or serves one group at a time: taking it out of another group first.
     if (const auto g = groupOf(no)) {
         Group& old = groups_[*g];
@@ -162,6 +209,7 @@ void SimLibrary::syncAddSlave(uint32_t no) {
     board(no);
     if (groups_.empty()) throw SimFail{kErrMasterNotExists};
     if (groupOf(no)) throw SimFail{kErrInvalidValue};
+    if (acquisitionOf(no) || acquisitionOf(groups_.back().master)) throw SimFail{kErrAlreadyStarted};
     groups_.back().slaves.push_back(no);
 }
 
@@ -169,6 +217,7 @@ void SimLibrary::syncClose(uint32_t master) {
     const auto it = std::find_if(groups_.begin(), groups_.end(),
                                  [master](const Group& g) { return g.master == master; });
     if (it == groups_.end()) throw SimFail{kErrMasterNotExists};
+    retireInvolving(master, true);
     groups_.erase(it);
 }
 
@@ -228,21 +277,130 @@ int32_t SimLibrary::channelNo(uint32_t no, bool isGroup, ChannelKind kind, uint3
     return -1;
 }
 
+void SimLibrary::checkAcquisitionParams(const Board& b) const {
+    const double rate = b.params.rate();
+    if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{kErrInvalidValue};
+    // Keeps the counters' pulse arithmetic within 64 bits.
+    if (b.params.clockDivisor() > kMaxClockDivisor) throw SimFail{kErrInvalidValue};
+    const uint32_t scans = b.params.raw(kParamScanSize);
+    if (scans == 0 || scans > kMaxScanSize) throw SimFail{kErrInvalidValue};
+    const uint32_t blocks = b.params.raw(kParamBlockCount);
+    if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
+}
+
+// Configuring a running board stops its acquisition first, freeing its buffers.
 void SimLibrary::configure(uint32_t no, bool isGroup) {
     const std::vector<uint32_t> members = view(no, isGroup);
+    for (uint32_t member : members) retireInvolving(member, false);
     size_t channels = 0;
-    for (uint32_t member : members)
-        for (const auto& list : board(member).registered) channels += list.size();
+    for (uint32_t member : members) channels += registeredChannels(board(member));
     if (channels == 0) throw SimFail{kErrNoChannels};
-    for (uint32_t member : members) {
-        const Board& b = board(member);
-        const double rate = b.params.rate();
-        if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{kErrInvalidValue};
-        if (b.params.raw(kParamScanSize) > kMaxScanSize) throw SimFail{kErrInvalidValue};
-        const uint32_t blocks = b.params.raw(kParamBlockCount);
-        if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
-    }
+    for (uint32_t member : members) checkAcquisitionParams(board(member));
     for (uint32_t member : members) board(member).configured = true;
+}
+
+void SimLibrary::start(uint32_t no, bool isGroup) {
+    const std::vector<uint32_t> members = view(no, isGroup);
+    for (uint32_t member : members)
+        if (acquisitionOf(member)) throw SimFail{kErrAlreadyStarted};
+    size_t channels = 0;
+    for (uint32_t member : members) channels += registeredChannels(board(member));
+    if (channels == 0) throw SimFail{kErrNoChannels};
+    for (uint32_t member : members)
+        if (!board(member).configured) throw SimFail{kErrCannotStart};
+
+    // Every board runs on the leader's clock, scan size and ring size.
+    const Board& lead = board(no);
+    checkAcquisitionParams(lead);
+    AcquisitionSetup setup;
+    setup.leader = no;
+    setup.group = isGroup;
+    setup.clock = SampleClock{uint64_t(lead.params.timebase()),
+                              uint64_t(lead.params.clockDivisor())};
+    setup.shape = RingShape{lead.params.raw(kParamScanSize), lead.params.raw(kParamBlockCount)};
+    setup.skip = lead.params.raw(kParamSkipBlocks);
+    setup.pacing = pacing_;
+    for (const OverflowDef& o : overflows_)
+        if (!setup.overflow && (!o.board || *o.board == no)) setup.overflow = o;
+    for (uint32_t member : members) {
+        Board& b = board(member);
+        setup.members.emplace_back(member, &b);
+        // One signal per block, also where several boards were handed the same event.
+        const int handle = int(b.params.raw(kParamEvent));
+        const bool known = std::count(setup.events.begin(), setup.events.end(), handle) != 0;
+        if (!known && isEventHandle(uint32_t(handle))) setup.events.push_back(handle);
+    }
+    auto run = std::make_unique<Acquisition>(++runIds_, std::move(setup), mutex_, blocksWritten_);
+    const auto it = runs_.emplace(no, std::move(run)).first;
+    try {
+        it->second->startClock();
+    } catch (const std::system_error&) {
+        retire(it);
+        throw SimFail{kErrCannotStart};
+    }
+}
+
+void SimLibrary::stop(uint32_t no, bool isGroup) {
+    view(no, isGroup);
+    const auto it = runs_.find(no);
+    if (it == runs_.end() || it->second->group() != isGroup) throw SimFail{kErrNotStarted};
+    retire(it);
+}
+
+Acquisition& SimLibrary::acquisition(uint32_t no, bool isGroup) {
+    view(no, isGroup);
+    const auto it = runs_.find(no);
+    if (it == runs_.end() || it->second->group() != isGroup) throw SimFail{kErrNotStarted};
+    return *it->second;
+}
+
+Acquisition& SimLibrary::awaitBlocks(uint32_t no, bool isGroup, uint32_t blocks) {
+    Acquisition* run = &acquisition(no, isGroup);
+    if (blocks == 0 || blocks > run->blockCount()) throw SimFail{kErrInvalidBlockCount};
+    const uint64_t id = run->id;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(board(no).params.raw(kParamTimeout));
+    for (;;) {
+        if (run->ready() >= blocks) return *run;
+        run->check();
+        const bool timedOut = blocksWritten_.wait_until(mutex_, deadline) == std::cv_status::timeout;
+        // Stopped, or stopped and started again, while this thread waited.
+        const auto it = runs_.find(no);
+        if (it == runs_.end() || it->second->id != id) throw SimFail{kErrNotStarted};
+        run = it->second.get();
+        if (timedOut && run->ready() < blocks) {
+            run->check();
+            throw SimFail{kErrTimeout};
+        }
+    }
+}
+
+Acquisition* SimLibrary::acquisitionOf(uint32_t no) {
+    for (auto& [leader, run] : runs_)
+        if (run->involves(no)) return run.get();
+    return nullptr;
+}
+
+void SimLibrary::advance(uint32_t no, uint32_t blocks) {
+    board(no);
+    const auto it = runs_.find(no);
+    if (it == runs_.end()) throw SimFail{kErrNotStarted};
+    if (!it->second->manual()) throw SimFail{kErrNotSupported};
+    it->second->produce(blocks);
+}
+
+void SimLibrary::retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterator run) {
+    run->second->stop();
+    retired_.push_back(std::move(run->second));
+    runs_.erase(run);
+    blocksWritten_.notify_all();
+}
+
+void SimLibrary::retireInvolving(uint32_t no, bool groupsOnly) {
+    for (auto it = runs_.begin(); it != runs_.end();) {
+        auto here = it++;
+        if (here->second->involves(no) && (!groupsOnly || here->second->group())) retire(here);
+    }
 }
 
 void SimLibrary::setBlockCount(uint32_t no, bool isGroup, uint32_t blocks) {

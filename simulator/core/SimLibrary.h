@@ -1,14 +1,17 @@
 #pragma once
 
-// The substitute board library: the boards of the configured set, their groups and the
-// calls that act on them. Every exported entry runs through call() or count(), which take
-// the library's lock, apply injected faults and turn a SimFail into the entry's failure
-// result and the calling thread's last error code.
+// The substitute board library: the boards of the configured set, their groups, their
+// acquisitions and the calls that act on them. Every exported entry runs through call() or
+// count(), which take the library's lock, apply injected faults and turn a SimFail into the
+// entry's failure result and the calling thread's last error code.
 
+#include "simulator/core/SimAcquisition.h"
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimConfig.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,29 +44,33 @@ class SimLibrary {
 public:
     static SimLibrary& instance();
 
+    ~SimLibrary();
+
     // Runs f under the lock. Returns the success flag of the entry.
     template <class F> bool call(const char* entry, uint32_t board, F&& f) {
-        std::lock_guard lock(mutex_);
-        try {
-            injectFault(entry, board);
-            f(*this);
+        return value(entry, board, false, [&f](SimLibrary& s) {
+            f(s);
             return true;
-        } catch (const SimFail& failure) {
-            setLastError(failure.code);
-            return false;
-        }
+        });
     }
 
     // The same for entries that return a value: onFailure when the call fails.
     template <class R, class F> R value(const char* entry, uint32_t board, R onFailure, F&& f) {
-        std::lock_guard lock(mutex_);
-        try {
-            injectFault(entry, board);
-            return f(*this);
-        } catch (const SimFail& failure) {
-            setLastError(failure.code);
-            return onFailure;
+        std::vector<std::unique_ptr<Acquisition>> ended;
+        R result = onFailure;
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                injectFault(entry, board);
+                result = f(*this);
+            } catch (const SimFail& failure) {
+                setLastError(failure.code);
+            }
+            ended.swap(retired_);
         }
+        // Ended acquisitions go only now: ending one waits for its clock thread, which needs
+        // the lock.
+        return result;
     }
 
     // Entries that return a count or channel number: -1 on failure.
@@ -117,11 +124,25 @@ public:
     int32_t channelNo(uint32_t board, bool group, ChannelKind kind, uint32_t k);
 
     // Checks what the boards of a board or group need to acquire, as a board does before it
-    // arms: channels, rate within range, scan size and block count.
+    // arms: channels, rate within range, scan size and block count. A running acquisition of
+    // those boards stops first.
     void configure(uint32_t board, bool group);
     void setBlockCount(uint32_t board, bool group, uint32_t blocks);
     // The rate a board would make for the one asked for, within its range.
     double possibleRate(uint32_t board, double wanted);
+
+    // Acquisition of a board on its own (group = false) or of the group it leads.
+    void start(uint32_t board, bool group);
+    void stop(uint32_t board, bool group);
+    // The running acquisition; 514 when there is none.
+    Acquisition& acquisition(uint32_t board, bool group);
+    // Waits, with the lock released, until `blocks` blocks are ready: at most the read timeout
+    // (parameter 2561, ms) of the board, and no longer than the acquisition runs.
+    Acquisition& awaitBlocks(uint32_t board, bool group, uint32_t blocks);
+    // The acquisition a board takes part in, if any.
+    Acquisition* acquisitionOf(uint32_t board);
+    // Manual pacing: the acquisition the board leads writes `blocks` blocks now.
+    void advance(uint32_t board, uint32_t blocks);
 
     // Registers, ports and EEPROM.
     uint8_t* registerBytes(uint32_t board, uint32_t bar, uint32_t offset, uint32_t width);
@@ -137,6 +158,10 @@ public:
 private:
     explicit SimLibrary(Flavour flavour) : flavour_(flavour) {}
     std::optional<uint32_t> groupOf(uint32_t board) const;
+    void checkAcquisitionParams(const Board& board) const;
+    // Stops acquisitions under the lock; the callers' call() frees them after releasing it.
+    void retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterator run);
+    void retireInvolving(uint32_t board, bool groupsOnly);
 
     struct ActiveFault {
         FaultDef def;
@@ -149,6 +174,13 @@ private:
     std::vector<std::unique_ptr<Board>> boards_;
     std::vector<Group> groups_;
     std::vector<ActiveFault> faults_;
+    std::vector<OverflowDef> overflows_;
+    Pacing pacing_;
+
+    std::map<uint32_t, std::unique_ptr<Acquisition>> runs_; // by leading board
+    std::vector<std::unique_ptr<Acquisition>> retired_;
+    std::condition_variable_any blocksWritten_;
+    uint64_t runIds_ = 0;
 };
 
 // Argument checks shared by the entries.

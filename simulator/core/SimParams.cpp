@@ -77,13 +77,11 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
     // Power-on values from the board description; identifiers the library lacks stay unknown.
     for (const auto& [id, value] : def.params)
         if (const auto it = values_.find(id); it != values_.end()) it->second.value = value;
-    rate_ = rateFor(std::bit_cast<float>(raw(272)));
+    divisor_ = divisorFor(std::bit_cast<float>(raw(272)));
 }
 
-double ParamStore::rateFor(double wanted) const {
-    const double timebase = def_.timebase ? double(def_.timebase) : 1e7;
-    const double divisor = std::max(1.0, std::round(timebase / wanted));
-    return timebase / divisor;
+double ParamStore::divisorFor(double wanted) const {
+    return std::max(1.0, std::round(timebase() / wanted));
 }
 
 void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool needsCapability) {
@@ -133,17 +131,18 @@ void ParamStore::set(uint32_t id, uint32_t value) {
     if (it == values_.end()) throw SimFail{kErrInvalidParamId};
     check(id, it->second, value);
     it->second.value = value;
-    if (id == kParamRate) rate_ = rateFor(std::bit_cast<float>(value));
+    if (id == kParamRate) divisor_ = divisorFor(std::bit_cast<float>(value));
     if (id == kParamRateNumerator || id == kParamRateDivisor)
-        rate_ = rateFor(double(raw(kParamRateNumerator)) / double(std::max(1u, raw(kParamRateDivisor))));
+        divisor_ = divisorFor(double(raw(kParamRateNumerator)) / double(std::max(1u, raw(kParamRateDivisor))));
 }
 
 uint32_t ParamStore::get(uint32_t id) const {
     const auto it = values_.find(id);
     if (it == values_.end() || it->second.kind == Kind::WriteOnly) throw SimFail{kErrInvalidParamId};
     // Rates read back as the board makes them.
-    if (id == kParamRate) return std::bit_cast<uint32_t>(float(rate_));
-    if (id == kParamRateNumerator) return uint32_t(std::llround(rate_ * double(std::max(1u, raw(kParamRateDivisor)))));
+    if (id == kParamRate) return std::bit_cast<uint32_t>(float(rate()));
+    if (id == kParamRateNumerator)
+        return uint32_t(std::llround(rate() * double(std::max(1u, raw(kParamRateDivisor)))));
     // Flag registers come back with whatever the neighbouring bits hold.
     return it->second.kind == Kind::Flag ? (it->second.value | noise_) : it->second.value;
 }

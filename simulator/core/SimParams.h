@@ -30,6 +30,7 @@ inline constexpr int32_t kErrInvalidChannelCount = 0x303;
 inline constexpr int32_t kErrInvalidValue = 0x304;
 inline constexpr int32_t kErrInvalidParamId = 0x305;
 inline constexpr int32_t kErrNotSupported = 0x307;
+inline constexpr int32_t kErrNoDmaBuffer = 0x701;
 inline constexpr int32_t kErrInvalidBlockCount = 0x702;
 inline constexpr int32_t kErrFifoFull = 0x902;
 inline constexpr int32_t kErrBufferOverwrite = 0x904;
@@ -49,8 +50,11 @@ public:
 
     // The sample rate the board's clock makes for the rate last asked for: its timebase
     // divided by a whole number.
-    double rate() const { return rate_; }
-    double rateFor(double wanted) const;
+    double rate() const { return timebase() / divisor_; }
+    double rateFor(double wanted) const { return timebase() / divisorFor(wanted); }
+    // The clock behind rate(): timebase() / clockDivisor().
+    double timebase() const { return def_.timebase ? double(def_.timebase) : 1e7; }
+    double clockDivisor() const { return divisor_; }
 
     // The value as stored, without the noise a flag read carries.
     uint32_t raw(uint32_t id) const;
@@ -67,9 +71,10 @@ private:
 
     void add(uint32_t id, uint32_t value, Kind kind, bool capable = true, bool needsCapability = false);
     void check(uint32_t id, const Entry& e, uint32_t value) const;
+    double divisorFor(double wanted) const;
 
     BoardDef def_;
-    double rate_ = 0;
+    double divisor_ = 1;
     uint32_t noise_; // what the unused bits of a flag register read back as
     std::map<uint32_t, Entry> values_;
 };

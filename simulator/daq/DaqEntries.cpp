@@ -1,5 +1,6 @@
 // The entries of the data-acquisition library whose records or arguments are its own.
 
+#include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
 #include "simulator/core/SimRecords.h"
 
@@ -133,10 +134,11 @@ QL_EXPORT bool QlSetBoardInfoEx(uint32_t board, const TQlBoardMiscInfoEx* info) 
 
 QL_EXPORT bool QlCheckDllLoadSt() { return SimLibrary::loadedByAnotherProcess(); }
 
-QL_EXPORT bool QlGetData(uint32_t, daq::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlGetDataEx(uint32_t, daq::TQlBoardReadData*, daq::TQlBoardReadData*, daq::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetData(uint32_t, daq::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataEx(uint32_t, daq::TQlBoardReadData*, daq::TQlBoardReadData*, daq::TQlBoardReadData*) { return SimLibrary::unsupported(); }
+using ReadData = daq::TQlBoardReadData;
+QL_EXPORT bool QlGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, false, false, ai, nullptr, nullptr); }
+QL_EXPORT bool QlGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, false, false, ai, ctr, di); }
+QL_EXPORT bool QlSyncGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, true, false, ai, nullptr, nullptr); }
+QL_EXPORT bool QlSyncGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, true, false, ai, ctr, di); }
 
 QL_EXPORT bool QlGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) { return getGain(__func__, b, false, ch, g); }
 QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) { return getGain(__func__, b, true, ch, g); }

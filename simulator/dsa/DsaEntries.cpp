@@ -1,7 +1,9 @@
 // The entries of the dynamic-signal library whose records or arguments are its own.
 
+#include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
 #include "simulator/core/SimRecords.h"
+#include "simulator/core/SimScaling.h"
 
 #include <bit>
 #include <cmath>
@@ -17,7 +19,6 @@ namespace {
 
 constexpr uint8_t kGainCodes = 5;      // x1 .. x16
 constexpr uint16_t kAcCouplings = 3;   // 3.4 Hz, 0.15 Hz, DC
-constexpr uint16_t kAmpGains[] = {1, 5, 20, 100};
 constexpr uint16_t kIcpLevels = 2;     // 4 mV, 8 mV
 constexpr uint16_t kIcpCurrentOk = 1;  // ICP status: current flows
 
@@ -118,19 +119,10 @@ bool setCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, 
     });
 }
 
-// Volts per count of a channel at its gain, amplifier gain and calibration.
-float factor(const ChannelRef& ref) {
-    const Board& b = ref.board;
-    const AiChannel& c = b.ai[ref.local];
-    const float counts = float(int64_t(1) << (b.def.resolution - 1));
-    const float amp = b.def.aiAmp ? float(kAmpGains[c.ampGain]) : 1.0f;
-    const float cal = b.calDacDsaCache[ref.local * kCalModesDsa + c.gain].gain;
-    return cal * float(b.def.inputRange) / counts / float(1 << c.gain) / amp;
-}
-
 float getFactor(const char* entry, uint32_t board, bool group, uint32_t channel) {
     return lib().value<float>(entry, board, 0.0f, [&](SimLibrary& s) {
-        return factor(s.channel(board, group, ChannelKind::AI, channel));
+        const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
+        return dsaFactor(ref.board, ref.local);
     });
 }
 
@@ -160,17 +152,24 @@ QL_EXPORT bool QlSampleRateCheck(uint32_t board, uint32_t wantedRateBits, uint32
         deref(possibleRateBits) = std::bit_cast<uint32_t>(float(possible));
     });
 }
-QL_EXPORT bool QlGetData(uint32_t, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlGetDataEx(uint32_t, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlGetDataEx1(uint32_t, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlGetDataSkipEx(uint32_t, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*) { return SimLibrary::unsupported(); }
-QL_EXPORT int64_t QlGetCurrentPosEx(uint32_t) { return SimLibrary::unsupported<int64_t>(); }
-QL_EXPORT int64_t QlGetCurrentPosTest(uint32_t) { return SimLibrary::unsupported<int64_t>(); }
-QL_EXPORT bool QlSyncGetData(uint32_t, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataEx(uint32_t, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataEx1(uint32_t, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataEx3(uint32_t, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*, dsa::TQlBoardReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataSkipEx(uint32_t, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*, dsa::TQlBoardReadDataAdv*) { return SimLibrary::unsupported(); }
+using ReadData = dsa::TQlBoardReadData;
+using ReadDataAdv = dsa::TQlBoardReadDataAdv;
+QL_EXPORT bool QlGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, false, false, ai, nullptr, nullptr); }
+QL_EXPORT bool QlGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, false, false, ai, ctr, di); }
+QL_EXPORT bool QlGetDataEx1(uint32_t b, ReadDataAdv* ai, ReadDataAdv* ctr, ReadDataAdv* di) { return readPositions(__func__, b, false, true, ai, ctr, di); }
+QL_EXPORT bool QlSyncGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, true, false, ai, nullptr, nullptr); }
+QL_EXPORT bool QlSyncGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, true, false, ai, ctr, di); }
+QL_EXPORT bool QlSyncGetDataEx1(uint32_t b, ReadDataAdv* ai, ReadDataAdv* ctr, ReadDataAdv* di) { return readPositions(__func__, b, true, true, ai, ctr, di); }
+
+// Scans the reader has moved past, and scans the clock has made (also those of the block not
+// complete yet); QlGetCurrentPos gives the scans written.
+QL_EXPORT int64_t QlGetCurrentPosEx(uint32_t b) { return scanPosition(__func__, b, Position::Taken); }
+QL_EXPORT int64_t QlGetCurrentPosTest(uint32_t b) { return scanPosition(__func__, b, Position::Clocked); }
+
+// What these would add to the reads above is not known; they answer like a board without them.
+QL_EXPORT bool QlGetDataSkipEx(uint32_t, ReadDataAdv*, ReadDataAdv*, ReadDataAdv*) { return SimLibrary::unsupported(); }
+QL_EXPORT bool QlSyncGetDataEx3(uint32_t, ReadData*, ReadData*, ReadData*) { return SimLibrary::unsupported(); }
+QL_EXPORT bool QlSyncGetDataSkipEx(uint32_t, ReadDataAdv*, ReadDataAdv*, ReadDataAdv*) { return SimLibrary::unsupported(); }
 
 QL_EXPORT bool QlGetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp* p) { return getProp(__func__, b, false, ch, p); }
 QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp* p) { return getProp(__func__, b, true, ch, p); }

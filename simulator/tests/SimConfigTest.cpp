@@ -45,6 +45,38 @@ count = 3
     EXPECT_EQ(c.faults[0].count, 3u);
 }
 
+TEST(SimConfig, ReadsTheClockAndOverflows) {
+    const struct {
+        const char* pacing;
+        bool manual;
+        double speed;
+    } clocks[] = {{"realtime", false, 1.0}, {"manual", true, 1.0}, {"2.5", false, 2.5}, {"0.5", false, 0.5}};
+    for (const auto& c : clocks) {
+        const Pacing p = parseSimConfig(std::string("[clock]\npacing = ") + c.pacing + "\n").pacing;
+        EXPECT_EQ(p.manual, c.manual) << c.pacing;
+        EXPECT_EQ(p.speed, c.speed) << c.pacing;
+    }
+    EXPECT_FALSE(parseSimConfig("").pacing.manual) << "real time unless configured";
+
+    const SimConfig c = parseSimConfig(R"(
+[board]
+ctr_preset = 0x7FFFFFF0
+[overflow]
+code = 2306
+board = 1
+after = 12
+[overflow]
+)");
+    EXPECT_EQ(c.boards[0].ctrPreset, 0x7FFFFFF0u);
+    ASSERT_EQ(c.overflows.size(), 2u);
+    EXPECT_EQ(c.overflows[0].code, 2306);
+    EXPECT_EQ(c.overflows[0].board, 1u);
+    EXPECT_EQ(c.overflows[0].after, 12u);
+    EXPECT_EQ(c.overflows[1].code, 2308) << "buffer overwrite unless named";
+    EXPECT_FALSE(c.overflows[1].board);
+    EXPECT_EQ(c.overflows[1].after, 0u);
+}
+
 TEST(SimConfig, RefusesBadInputNamingTheLine) {
     const struct {
         const char* text;
@@ -59,6 +91,11 @@ TEST(SimConfig, RefusesBadInputNamingTheLine) {
         {"[board]\nai\n", "line 2: expected key = value"},
         {"[fault]\ncode = 5\n", "names no entry"},
         {"[board]\nparam.x = 5\n", "line 2: not a number"},
+        {"[clock]\npacing = fast\n", "line 2: expected realtime, manual or a multiple"},
+        {"[clock]\npacing = 0\n", "line 2: expected realtime, manual or a multiple"},
+        {"[clock]\ntick = 1\n", "line 2: unknown clock key"},
+        {"[overflow]\ncode = 2307\n", "line 2: expected 2306 or 2308"},
+        {"[overflow]\nafter = -1\n", "line 2: out of range"},
     };
     for (const auto& c : cases) {
         try {

@@ -128,11 +128,10 @@ TEST_P(SimDevices, CalibrationChangesLastOnlyOnceWritten) {
 }
 
 TEST_P(SimDevices, EntriesOfFeaturesNotModelledFailCleanly) {
-    EXPECT_FALSE(QlSyncStart(0));
+    EXPECT_FALSE(QlOpenCAN(0));
     EXPECT_EQ(lastError(), 775);
     EXPECT_EQ(QlReadRS485(0, nullptr, 0), -1);
     EXPECT_EQ(lastError(), 775);
-    EXPECT_EQ(QlGetCurrentPos(0), -1);
 }
 
 QL_BOTH_PROGRAMS(SimDevices);

@@ -1,0 +1,51 @@
+#include "simulator/core/SimBuffer.h"
+
+#include "simulator/core/SimParams.h"
+
+#include <sys/mman.h>
+
+#include <utility>
+
+namespace sim {
+namespace {
+
+constexpr uintptr_t kAddressLimit = uintptr_t(1) << 31;
+
+} // namespace
+
+LowBuffer::LowBuffer(size_t bytes) : size_(bytes) {
+    if (bytes == 0) return;
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (p == MAP_FAILED) throw SimFail{kErrNoDmaBuffer};
+    data_ = static_cast<uint8_t*>(p);
+    // A positive 32-bit address survives sign extension unchanged.
+    if (reinterpret_cast<uintptr_t>(p) + bytes > kAddressLimit) {
+        release();
+        throw SimFail{kErrNoDmaBuffer};
+    }
+}
+
+LowBuffer::~LowBuffer() {
+    release();
+}
+
+LowBuffer::LowBuffer(LowBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+LowBuffer& LowBuffer::operator=(LowBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void LowBuffer::release() {
+    if (data_) ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+} // namespace sim

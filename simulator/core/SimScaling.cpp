@@ -1,0 +1,47 @@
+#include "simulator/core/SimScaling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+namespace {
+
+constexpr double kDaqFullScale = 32767;
+constexpr uint32_t kPackedBits = 16;
+
+uint32_t sampleBits(const Board& b) {
+    if (b.flavour == Flavour::Daq || b.def.packed) return kPackedBits;
+    return std::clamp(b.def.resolution, 2u, 32u);
+}
+
+} // namespace
+
+int32_t AiScale::sample(double volts) const {
+    const double counts = std::round(volts / voltsPerCount) - double(offset);
+    return int32_t(std::clamp(counts, double(minSample), double(maxSample)));
+}
+
+float dsaFactor(const Board& b, uint32_t channel) {
+    const AiChannel& c = b.ai[channel];
+    const float counts = float(int64_t(1) << (sampleBits(b) - 1));
+    const float amp = b.def.aiAmp ? float(kAmpGains[c.ampGain]) : 1.0f;
+    const float cal = b.calDacDsaCache[channel * kCalModesDsa + c.gain].gain;
+    return cal * float(b.def.inputRange) / counts / float(1 << c.gain) / amp;
+}
+
+AiScale aiScale(const Board& b, uint32_t channel) {
+    const uint32_t bits = sampleBits(b);
+    const int32_t top = int32_t((int64_t(1) << (bits - 1)) - 1);
+    const bool wide = b.flavour == Flavour::Dsa && !b.def.packed;
+    AiScale s{0, 0, -top - 1, top, wide ? 4u : 2u};
+    if (b.flavour == Flavour::Daq) {
+        s.voltsPerCount =
+            double(b.def.inputRange) / kDaqFullScale / double(1 << b.ai[channel].gain);
+    } else {
+        s.voltsPerCount = double(dsaFactor(b, channel));
+        s.offset = b.calDacDsaCache[channel * kCalModesDsa + b.ai[channel].gain].offset;
+    }
+    return s;
+}
+
+} // namespace sim

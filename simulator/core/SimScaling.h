@@ -1,0 +1,29 @@
+#pragma once
+
+// How a board's analog inputs turn volts into the samples it delivers.
+
+#include "simulator/core/SimBoard.h"
+
+#include <cstdint>
+
+namespace sim {
+
+inline constexpr uint16_t kAmpGains[] = {1, 5, 20, 100}; // dynamic-signal input amplifier
+
+struct AiScale {
+    double voltsPerCount; // of the input, gains taken into account
+    int32_t offset;       // volts = voltsPerCount * (sample + offset)
+    int32_t minSample;
+    int32_t maxSample;
+    uint32_t width; // bytes per sample
+
+    int32_t sample(double volts) const;
+};
+
+AiScale aiScale(const Board& board, uint32_t channel);
+
+// Volts per count the dynamic-signal library reports for a channel at its gain, amplifier
+// gain and calibration, for the samples as delivered (16 bits on a packing board).
+float dsaFactor(const Board& board, uint32_t channel);
+
+} // namespace sim

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the substitute boards measure: the exact signals on their inputs, so that a test can
+// compute every value an acquisition delivers. Header-only and free of the board model, for
+// the tests of the programs as well as the library's own.
+//
+// Notation
+//   b      board number, in the order the library enumerates the boards (0, 1, ...)
+//   c      the channel's number on its own board (a group channel number minus the channels
+//          of the boards before it in the group)
+//   n      scan number since the acquisition started (QlSyncStart / QlStart); block k of
+//          scan size N holds the scans k*N .. k*N+N-1. Every start begins again at 0.
+//   T, D   the group master's timebase (Hz) and rate divisor: all boards of a group sample on
+//          the master's clock, whose rate is T / D (D = round(T / requested rate), at least 1)
+//
+// Analog input c of board b carries a sine whose period is a whole number of scans:
+//   v(n) = aiAmplitude(b, c) * sin(2 pi (n mod P) / P)  volts,  P = aiPeriod(b, c)
+// The samples are the converter's counts of v, rounded to nearest, limited to the sample range:
+//   data-acquisition boards (16-bit samples):
+//     s = clamp(round(v * 2^g * 32767 / R), -32768, 32767)
+//     g = the channel's gain code 0..3, R = the board's input_range in volts (10, or 5 for
+//     the 5 MHz models). The read thread's 10/32767 (5/32767) per count thus shows v * 2^g,
+//     as a board whose amplifier gains the input; the copying reads give v itself.
+//   dynamic-signal boards (32-bit samples, 16-bit where the board packs them):
+//     s = clamp(round(v / F) - O, -2^(r-1), 2^(r-1) - 1)
+//     F = QlGetChannelFactor (which follows gain, amplifier gain and calibration),
+//     O = QlGetChannelOffset, r = the board's resolution (16 when packed). F * (s + O) ~ v.
+//   Gains, factors and offsets are taken when the acquisition starts.
+//
+// Counters keep 31 bits: a value past 0x7FFFFFFF continues at 0 (so a signed 32-bit reading
+// never turns negative; 0x7FFFFFF0 is followed by small values). Counter c of board b sees a
+// square wave of counterInputHz(b, c) on its source. With
+//   events(n, f) = floor(n * f * D / T)     (f pulses per second, counted over n scans)
+//   p = the board's ctr_preset (0 unless configured), TB = tickHz(TransferMode),
+//   F = counterInputHz(b, c)
+// the value a counter column holds at scan n is, by the Kind of its counter record:
+//   2 (time counting)                    (p + events(n, TB)) mod 2^31
+//   0, 1, 9, 12 (event counting, X1)     (p + events(n, F)) mod 2^31
+//   10 (X2 encoder)                      (p + events(n, 2F)) mod 2^31
+//   11 (X4 encoder)                      (p + events(n, 4F)) mod 2^31
+//   13 (zero event counting)             events(n, F) - events(n - 1, F), 0 at n = 0
+//   3, 4 (single period)                 floor(TB / F)
+//   5, 6 (pulse width, half a period)    floor(TB / (2F))
+//   7, 8 (edge separation, quarter)      floor(TB / (4F))
+//   any other Kind                       0
+// A counting counter with UseCountDown set counts p - x instead of p + x (mod 2^31).
+// A reset request (parameter 1362 with QlSyncUpdateParams(4), or the reset byte of the short
+// counter property) restarts a counting counter at 0 (not p) from the first scan of the next
+// block the board produces: x then counts from that scan on.
+// A counter whose sub-counter is selected delivers a second column right after its own:
+//   SubCtrMode 1 (single period)  floor(80 MHz / F);  2 (edge separation)  floor(80 MHz / (4F));
+//   otherwise 0.
+//
+// Digital input c of board b: diWord(b, c, n), bit k for line k; the low 16 bits count the
+// scans, the high 16 bits name the channel. A channel not set to 32 bits delivers only the
+// low 16 bits.
+
+#include <cmath>
+#include <cstdint>
+
+namespace sim::signals {
+
+inline constexpr double kTwoPi = 6.283185307179586476925;
+
+// Scans per period of the sine on analog input c of board b.
+constexpr uint32_t aiPeriod(uint32_t board, uint32_t channel) {
+    return 32 + 8 * channel + 2 * board;
+}
+
+// Peak voltage of that sine.
+constexpr double aiAmplitude(uint32_t board, uint32_t channel) {
+    return 0.1 * double(1 + channel % 5) + 0.01 * double(board % 10);
+}
+
+// The input voltage at scan n.
+inline double aiVolts(uint32_t board, uint32_t channel, uint64_t scan) {
+    const uint32_t period = aiPeriod(board, channel);
+    return aiAmplitude(board, channel) * std::sin(kTwoPi * double(scan % period) / double(period));
+}
+
+// Frequency of the square wave on the source of counter c of board b, in Hz.
+constexpr uint64_t counterInputHz(uint32_t board, uint32_t channel) {
+    return 1000 * uint64_t(channel + 1) + 100 * uint64_t(board);
+}
+
+// Timebase a counter's value counts, by its TransferMode 0..3: 80, 40, 20, 10 MHz.
+constexpr uint64_t tickHz(int32_t transferMode) {
+    return 80000000u >> transferMode;
+}
+
+inline constexpr uint32_t kCounterMask = 0x7FFFFFFF;
+inline constexpr uint64_t kSubCounterHz = 80000000;
+
+// Pulses of a frequency counted over the first n scans of a clock of T / D Hz.
+constexpr uint64_t events(uint64_t scan, uint64_t hz, uint64_t timebase, uint64_t divisor) {
+    return uint64_t((unsigned __int128)scan * hz * divisor / timebase);
+}
+
+// The word digital input c of board b reads at scan n.
+constexpr uint32_t diWord(uint32_t board, uint32_t channel, uint64_t scan, bool use32bit) {
+    const uint32_t word = (0x100 * (board + 1) + channel) << 16 | uint32_t(scan & 0xFFFF);
+    return use32bit ? word : word & 0xFFFF;
+}
+
+} // namespace sim::signals

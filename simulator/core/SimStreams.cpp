@@ -1,0 +1,312 @@
+#include "simulator/core/SimStreams.h"
+
+#include "board/QlRecords.h"
+#include "simulator/core/SimScaling.h"
+#include "simulator/core/SimSignals.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace sim {
+
+using namespace signals;
+
+Stream::Stream(uint32_t width, uint32_t columns, RingShape shape)
+    : width_(width), columns_(columns), shape_(shape),
+      blockBytes_(size_t(shape.scanSize) * columns * width), ring_(blockBytes_ * shape.blockCount) {
+}
+
+void Stream::copy(uint64_t block, uint32_t column, void* out) const {
+    for (uint32_t j = 0; j < scanSize(); ++j)
+        std::memcpy(static_cast<uint8_t*>(out) + size_t(j) * width_, sample(block, j, column),
+                    width_);
+}
+
+namespace {
+
+template <class Record, size_t N> Record recordOf(const std::array<uint8_t, N>& bytes) {
+    static_assert(sizeof(Record) <= N);
+    Record r{};
+    std::memcpy(&r, bytes.data(), sizeof r);
+    return r;
+}
+
+// ---- analog inputs: one period of each channel's sine, as counts
+
+class AiStream final : public Stream {
+public:
+    struct Column {
+        std::vector<int32_t> period;
+        AiScale scale;
+    };
+
+    AiStream(std::vector<Column> columns, uint32_t width, RingShape shape)
+        : Stream(width, uint32_t(columns.size()), shape), columns_(std::move(columns)) {}
+
+    void write(uint64_t block) override {
+        if (width() == 2)
+            fill<int16_t>(block);
+        else
+            fill<int32_t>(block);
+    }
+
+    void copy(uint64_t block, uint32_t column, void* out) const override {
+        const AiScale& scale = columns_[column].scale;
+        auto* volts = static_cast<float*>(out);
+        for (uint32_t j = 0; j < scanSize(); ++j)
+            volts[j] =
+                float(scale.voltsPerCount * double(raw(sample(block, j, column)) + scale.offset));
+    }
+
+private:
+    template <class T> void fill(uint64_t block) {
+        T* out = reinterpret_cast<T*>(slot(block));
+        const uint32_t stride = columns();
+        for (uint32_t c = 0; c < stride; ++c) {
+            const std::vector<int32_t>& period = columns_[c].period;
+            size_t phase = firstScan(block) % period.size();
+            T* p = out + c;
+            for (uint32_t j = 0; j < scanSize(); ++j, p += stride) {
+                *p = T(period[phase]);
+                if (++phase == period.size()) phase = 0;
+            }
+        }
+    }
+
+    int32_t raw(const uint8_t* p) const {
+        if (width() == 2) {
+            int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    std::vector<Column> columns_;
+};
+
+std::unique_ptr<Stream> makeAi(const Board& b, uint32_t boardNo, RingShape shape) {
+    std::vector<AiStream::Column> columns;
+    uint32_t width = 2;
+    for (uint32_t ch : b.registered[size_t(ChannelKind::AI)]) {
+        AiStream::Column col{{}, aiScale(b, ch)};
+        width = col.scale.width;
+        const uint32_t period = aiPeriod(boardNo, ch);
+        for (uint32_t m = 0; m < period; ++m)
+            col.period.push_back(col.scale.sample(aiVolts(boardNo, ch, m)));
+        columns.push_back(std::move(col));
+    }
+    return std::make_unique<AiStream>(std::move(columns), width, shape);
+}
+
+// ---- counters: pulses of a known frequency counted on the shared clock
+
+struct CounterSetup {
+    int32_t kind;
+    bool down;
+    int32_t transferMode;
+    bool sub;
+    uint16_t subMode;
+};
+
+CounterSetup counterSetup(const Board& b, uint32_t ch) {
+    const CtrChannel& c = b.ctr[ch];
+    CounterSetup s{};
+    const auto common = [&s](const auto& r) {
+        s.kind = r.Kind;
+        s.down = r.UseCountDown != 0;
+        s.transferMode = std::clamp(r.TransferMode, 0, 3);
+    };
+    if (b.flavour == Flavour::Daq) {
+        common(recordOf<daq::TQlChannelCTR>(c.record));
+        const auto super = recordOf<daq::TQlChannelPropSuperCTR>(c.super);
+        s.sub = super.SelectSubCTR != 0;
+        s.subMode = super.SubCtrMode;
+    } else {
+        const auto r = recordOf<dsa::TQlChannelCTR>(c.record);
+        common(r);
+        s.sub = r.SelectSubCTR != 0;
+        s.subMode = r.SubCtrMode;
+    }
+    return s;
+}
+
+class CounterStream final : public Stream {
+public:
+    struct Column {
+        enum class Form { Count, Delta, Constant } form;
+        uint32_t channel; // the board's counter, for its reset requests
+        uint64_t step;    // pulses per scan times the timebase: f * divisor
+        bool down;
+        uint32_t value;    // Constant: the value; counting: what the count starts from
+        uint64_t zeroScan; // the scan the count started at
+        uint32_t resetsSeen;
+    };
+
+    CounterStream(Board& board, std::vector<Column> columns, uint64_t timebase, RingShape shape)
+        : Stream(4, uint32_t(columns.size()), shape), board_(board), timebase_(timebase),
+          columns_(std::move(columns)) {}
+
+    void write(uint64_t block) override {
+        uint32_t* out = reinterpret_cast<uint32_t*>(slot(block));
+        for (uint32_t c = 0; c < columns(); ++c) {
+            Column& col = columns_[c];
+            if (col.form == Column::Form::Constant) {
+                for (uint32_t j = 0; j < scanSize(); ++j)
+                    out[size_t(j) * columns() + c] = col.value;
+                continue;
+            }
+            // A reset request restarts the count from this block on.
+            const uint32_t resets = board_.ctr[col.channel].resets;
+            if (resets != col.resetsSeen) {
+                col.resetsSeen = resets;
+                col.zeroScan = firstScan(block);
+                col.value = 0;
+            }
+            fill(col, firstScan(block) - col.zeroScan, out + c);
+        }
+    }
+
+private:
+    // x(m) = floor(m * step / timebase), stepped exactly by quotient and remainder.
+    void fill(const Column& col, uint64_t m, uint32_t* out) const {
+        const auto product = (unsigned __int128)m * col.step;
+        uint64_t x = uint64_t(product / timebase_);
+        uint64_t rest = uint64_t(product % timebase_);
+        const uint64_t quotient = col.step / timebase_, remainder = col.step % timebase_;
+        uint64_t previous = m ? uint64_t((product - col.step) / timebase_) : x;
+        for (uint32_t j = 0; j < scanSize(); ++j, out += columns()) {
+            if (col.form == Column::Form::Delta)
+                *out = uint32_t(x - previous);
+            else
+                *out = uint32_t((col.down ? uint64_t(col.value) - x : uint64_t(col.value) + x) &
+                                kCounterMask);
+            previous = x;
+            x += quotient;
+            rest += remainder;
+            if (rest >= timebase_) {
+                rest -= timebase_;
+                ++x;
+            }
+        }
+    }
+
+    Board& board_;
+    uint64_t timebase_;
+    std::vector<Column> columns_;
+};
+
+std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clock,
+                                     RingShape shape) {
+    using Form = CounterStream::Column::Form;
+    std::vector<CounterStream::Column> columns;
+    const auto constant = [&](uint32_t ch, uint64_t value) {
+        columns.push_back({Form::Constant, ch, 0, false, uint32_t(value), 0, 0});
+    };
+    for (uint32_t ch : b.registered[size_t(ChannelKind::CTR)]) {
+        const CounterSetup s = counterSetup(b, ch);
+        const uint64_t input = counterInputHz(boardNo, ch);
+        const uint64_t ticks = tickHz(s.transferMode);
+        const auto counting = [&](Form form, uint64_t hz) {
+            columns.push_back(
+                {form, ch, hz * clock.divisor, s.down, b.def.ctrPreset, 0, b.ctr[ch].resets});
+        };
+        switch (s.kind) {
+        case 2:
+            counting(Form::Count, ticks);
+            break;
+        case 0:
+        case 1:
+        case 9:
+        case 12:
+            counting(Form::Count, input);
+            break;
+        case 10:
+            counting(Form::Count, 2 * input);
+            break;
+        case 11:
+            counting(Form::Count, 4 * input);
+            break;
+        case 13:
+            counting(Form::Delta, input);
+            break;
+        case 3:
+        case 4:
+            constant(ch, ticks / input);
+            break;
+        case 5:
+        case 6:
+            constant(ch, ticks / (2 * input));
+            break;
+        case 7:
+        case 8:
+            constant(ch, ticks / (4 * input));
+            break;
+        default:
+            constant(ch, 0);
+            break;
+        }
+        if (!s.sub) continue;
+        if (s.subMode == 1)
+            constant(ch, kSubCounterHz / input);
+        else if (s.subMode == 2)
+            constant(ch, kSubCounterHz / (4 * input));
+        else
+            constant(ch, 0);
+    }
+    return std::make_unique<CounterStream>(b, std::move(columns), clock.timebase, shape);
+}
+
+// ---- digital inputs: a scan count under the channel's name
+
+class DiStream final : public Stream {
+public:
+    struct Column {
+        uint32_t board;
+        uint32_t channel;
+        bool use32bit;
+    };
+
+    DiStream(std::vector<Column> columns, RingShape shape)
+        : Stream(4, uint32_t(columns.size()), shape), columns_(std::move(columns)) {}
+
+    void write(uint64_t block) override {
+        uint32_t* out = reinterpret_cast<uint32_t*>(slot(block));
+        for (uint32_t j = 0; j < scanSize(); ++j)
+            for (uint32_t c = 0; c < columns(); ++c) {
+                const Column& col = columns_[c];
+                *out++ = diWord(col.board, col.channel, firstScan(block) + j, col.use32bit);
+            }
+    }
+
+private:
+    std::vector<Column> columns_;
+};
+
+std::unique_ptr<Stream> makeDi(const Board& b, uint32_t boardNo, RingShape shape) {
+    std::vector<DiStream::Column> columns;
+    for (uint32_t ch : b.registered[size_t(ChannelKind::DI)])
+        columns.push_back({boardNo, ch, recordOf<TQlChannelDI>(b.di[ch].record).Use32bit != 0});
+    return std::make_unique<DiStream>(std::move(columns), shape);
+}
+
+} // namespace
+
+std::unique_ptr<Stream> makeStream(ChannelKind kind, Board& board, uint32_t boardNo,
+                                   SampleClock clock, RingShape shape) {
+    if (board.registered[size_t(kind)].empty()) return nullptr;
+    switch (kind) {
+    case ChannelKind::AI:
+        return makeAi(board, boardNo, shape);
+    case ChannelKind::CTR:
+        return makeCounters(board, boardNo, clock, shape);
+    case ChannelKind::DI:
+        return makeDi(board, boardNo, shape);
+    }
+    return nullptr;
+}
+
+} // namespace sim
