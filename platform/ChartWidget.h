@@ -98,6 +98,8 @@ public:
     int seriesCount() const { return int(m_series.size()); }
     QString seriesName(int index) const;
     QColor seriesColor(int index) const;
+    // The values of a series as last set.
+    const std::vector<double>& seriesValues(int index) const { return series(index).y; }
     bool isSeriesVisible(int index) const;
     void setSeriesVisible(int index, bool visible);
 

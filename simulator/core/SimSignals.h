@@ -58,7 +58,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace sim::signals {
+namespace sim::waveforms {
 
 inline constexpr double kTwoPi = 6.283185307179586476925;
 
@@ -102,4 +102,4 @@ constexpr uint32_t diWord(uint32_t board, uint32_t channel, uint64_t scan, bool 
     return use32bit ? word : word & 0xFFFF;
 }
 
-} // namespace sim::signals
+} // namespace sim::waveforms

@@ -10,7 +10,7 @@
 
 namespace sim {
 
-using namespace signals;
+using namespace waveforms;
 
 Stream::Stream(uint32_t width, uint32_t columns, RingShape shape)
     : width_(width), columns_(columns), shape_(shape),

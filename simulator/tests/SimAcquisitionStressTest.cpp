@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace sim::signals;
+using namespace sim::waveforms;
 
 // The three boards at a multiple of real time.
 std::string pacedAt(const char* pacing) {

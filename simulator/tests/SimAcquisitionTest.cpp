@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace sim::signals;
+using namespace sim::waveforms;
 
 class SimAcquisition : public AcquisitionTest {};
 

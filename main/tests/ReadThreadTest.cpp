@@ -1,0 +1,315 @@
+#include "main/tests/MainWindowTestSupport.h"
+
+#include "main/BitsToText.h"
+#include "main/RawData.h"
+#include "main/ReadThread.h"
+#include "simulator/core/SimHooks.h"
+#include "simulator/core/SimSignals.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+namespace waveforms = sim::waveforms;
+
+const char* const kOneBoard = R"(
+[clock]
+pacing = manual
+[board]
+model = 0x1120
+seq_no = 0x61
+ai = 4
+ctr = 2
+di = 1
+di32 = 1
+min_rate = 1
+)";
+
+using AdvanceFn = bool (*)(uint32_t, uint32_t);
+
+class ReadThread : public MainWindowTest {
+protected:
+    explicit ReadThread(const std::string& config = kOneBoard) : MainWindowTest(config) {}
+
+    // A window with the given analog channels registered and configured for 1000 Hz.
+    void prepare(std::initializer_list<uint32_t> analog, const QString& scanSize = "50") {
+        open();
+        if (!daq()) window->chkUseMasterSlave->click();
+        ASSERT_TRUE(QlSyncClearChannels(0));
+        for (uint32_t ch : analog) ASSERT_TRUE(QlSyncAddChannel(0, ch));
+        window->txtSamplingRate->setText("1000");
+        window->txtScanSize->setText(scanSize);
+        window->btnConfig->click();
+        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function),
+                                              "QlSimAdvanceBlocks");
+        ASSERT_NE(advance, nullptr);
+    }
+
+    void start() {
+        window->btnStart->click();
+        // Running once the thread has started the board and the window shows it.
+        ASSERT_TRUE(waitFor([&] { return window->FReadThread && window->FReadThread->FStarted.load() && running(); }));
+    }
+
+    // Stop, and the thread's last hand-overs applied.
+    void stop() {
+        window->btnStop->click();
+        QCoreApplication::processEvents();
+    }
+
+    // Blocks written now, as the board's clock would write them.
+    void produce(uint32_t blocks) { ASSERT_TRUE(advance(0, blocks)); }
+
+    // Lets queued hand-overs reach the window until the condition holds (or a generous limit).
+    bool waitFor(const std::function<bool()>& condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    bool running() const { return window->btnStop->isEnabled(); }
+    bool finished() const { return window->FReadThread && window->FReadThread->isFinished(); }
+    void settle() {
+        ASSERT_TRUE(waitFor([&] { return finished(); }));
+        QCoreApplication::processEvents();
+    }
+
+    // The value a channel of board 0 shows for a scan: the library's counts times the gain.
+    double expectedVolts(uint32_t channel, uint64_t scan) const {
+        const double v = waveforms::aiVolts(0, channel, scan);
+        if (daq()) return double(10.0f / 32767) * std::round(v * 32767 / 10);
+        const double factor = QlSyncGetChannelFactor(0, channel);
+        return factor * std::round(v / factor);
+    }
+
+    AdvanceFn advance = nullptr;
+};
+
+} // namespace
+
+TEST_P(ReadThread, ChartShowsTheKnownSignalBlockAfterBlock) {
+    prepare({0, 2});
+    start();
+    EXPECT_TRUE(running());
+    EXPECT_FALSE(window->btnStart->isEnabled());
+    for (uint64_t block = 0; block < 2; ++block) {
+        produce(1);
+        ASSERT_TRUE(waitFor([&] {
+            const auto& ys = window->Chart1->seriesValues(1);
+            return ys.size() == 50 && std::fabs(ys[49] - expectedVolts(2, block * 50 + 49)) < 1e-3;
+        })) << "block " << block;
+        for (const auto& [series, channel] : {std::pair{0, 0u}, std::pair{1, 2u}}) {
+            const auto& ys = window->Chart1->seriesValues(series);
+            for (uint64_t j = 0; j < 50; ++j)
+                ASSERT_NEAR(ys[j], expectedVolts(channel, block * 50 + j), 1e-9)
+                    << "channel " << channel << " scan " << block * 50 + j;
+        }
+    }
+    stop();
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(window->btnStart->isEnabled());
+    EXPECT_TRUE(window->btnClose->isEnabled());
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
+    open();
+    if (!daq()) window->chkUseMasterSlave->click();
+    ASSERT_TRUE(QlSyncClearChannels(0));
+    ASSERT_TRUE(QlSyncAddChannel(0, 0));
+    // An event counter beside a time counter at 80 MHz: a frequency meter.
+    const auto addCounter = [&](uint32_t ch, int32_t kind) {
+        if (daq()) {
+            daq::TQlChannelCTR r{};
+            r.Kind = kind;
+            ASSERT_TRUE(QlSyncAddChannelCTRDaq(0, ch, &r));
+        } else {
+            dsa::TQlChannelCTR r{};
+            r.Kind = kind;
+            ASSERT_TRUE(QlSyncAddChannelCTRDsa(0, ch, &r));
+        }
+    };
+    addCounter(0, 0);
+    addCounter(1, 2);
+    TQlChannelDI di{};
+    di.Use32bit = 1;
+    ASSERT_TRUE(QlSyncAddChannelDI(0, 0, &di));
+    window->txtSamplingRate->setText("1000");
+    window->txtScanSize->setText("50");
+    window->btnConfig->click();
+    ASSERT_EQ(window->FFreqMeasures.size(), 1u);
+    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+
+    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    start();
+    produce(1);
+    // 1000 events a second at 1000 scans a second: the count is the scan number.
+    ASSERT_TRUE(waitFor([&] {
+        auto* item = window->grdCounter->item(0, 1);
+        return item && item->text() == "49";
+    }));
+    EXPECT_EQ(window->ChartCTR->seriesValues(0).size(), 50u);
+    EXPECT_EQ(window->ChartCTR->seriesValues(0)[10], 10.0);
+    EXPECT_EQ(window->grdCounter->item(1, 1)->text(), QString::number(49 * 80000)) << "the time counter's ticks";
+
+    window->PageControl->setCurrentIndex(TfrmMain::PageFrequency);
+    produce(1);
+    ASSERT_TRUE(waitFor([&] {
+        auto* item = window->grdFrequency->item(0, 1);
+        return item && item->text() == "1000";
+    })) << "the substitute's input frequency";
+    EXPECT_NEAR(window->ChartFreq->seriesValues(0).back(), 1000.0, 1e-9);
+
+    window->PageControl->setCurrentIndex(TfrmMain::PageDI);
+    produce(1);
+    // The first word of the third block, scan 100, on board 0's first DI channel.
+    const QString expected = BitsToText(waveforms::diWord(0, 0, 100, true), 32, 4);
+    ASSERT_TRUE(waitFor([&] {
+        auto* item = window->grdDI32->item(0, 1);
+        return item && item->text() == expected;
+    }));
+    stop();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+TEST_P(ReadThread, RawLinesAndTheCaptureFile) {
+    prepare({1});
+    window->chkRawData->setChecked(true);
+    window->chkSaveFile->setChecked(true);
+    window->chkRawBin->setChecked(true);
+    start();
+    produce(1);
+    // With the file every scan is listed, not only the chart's span.
+    ASSERT_TRUE(waitFor([&] { return window->Memo1->blockCount() >= 50; }));
+    stop();
+    QCoreApplication::processEvents();
+    const QStringList lines = window->Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 50);
+    const double v = waveforms::aiVolts(0, 1, 7);
+    QString line7;
+    if (daq()) line7 = QStringLiteral("%1\t").arg(uint16_t(std::lround(v * 32767 / 10)), 4, 16, QLatin1Char('0')).toUpper();
+    else line7 = QStringLiteral("%1\t").arg(uint32_t(int32_t(std::lround(v / QlSyncGetChannelFactor(0, 1))) -
+                                                     QlSyncGetChannelOffset(0, 1)),
+                                             8, 16, QLatin1Char('0')).toUpper();
+    EXPECT_EQ(lines[7], line7);
+
+    QFile capture(QDir(folder.path()).filePath("adccap.dat"));
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = capture.readAll();
+    ASSERT_GE(bytes.size(), 20);
+    int32_t header[5];
+    std::memcpy(header, bytes.constData(), sizeof header);
+    EXPECT_EQ((std::vector<int32_t>(header, header + 5)), (std::vector<int32_t>{1, 0, 0, 1000, 50}));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 20),
+                                            (bytes.size() - 20) / 2);
+    const QStringList fileLines = text.split("\r\n");
+    ASSERT_EQ(fileLines.size(), 51) << "fifty lines, each ending in CR LF";
+    EXPECT_EQ(fileLines[7], line7);
+    EXPECT_TRUE(fileLines[50].isEmpty());
+}
+
+TEST_P(ReadThread, ScaledLinesShowValues) {
+    prepare({0});
+    window->chkRawData->setChecked(true);
+    window->chkRawScaled->setChecked(true);
+    start();
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Memo1->blockCount() >= 50; }));
+    stop();
+    const QStringList lines = window->Memo1->toPlainText().split('\n');
+    QString expected;
+    AppendScaled(expected, expectedVolts(0, 3));
+    EXPECT_EQ(lines.value(3), expected + "  ");
+}
+
+TEST_P(ReadThread, SnapshotCountsOnlyReadyBlocks) {
+    prepare({0});
+    window->chkSnapshot->setChecked(true);
+    window->txtSnapshot->setText("2");
+    window->chkRawData->setChecked(true);
+    start();
+    // Passes without a block do not count: the run goes on until two blocks were shown.
+    QThread::msleep(20);
+    EXPECT_TRUE(running());
+    produce(3);
+    settle();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(window->Memo1->blockCount(), 100) << "two blocks of fifty scans";
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    // The run has stopped the acquisition: another stop finds none.
+    EXPECT_FALSE(QlSyncStop(0));
+
+    window->txtSnapshot->setText("0");
+    window->Memo1->clear();
+    start();
+    produce(1);
+    settle();
+    EXPECT_EQ(window->Memo1->toPlainText(), "") << "count 0 ends at the first ready block, unshown";
+}
+
+TEST_P(ReadThread, StopWhileWaitingForData) {
+    prepare({0});
+    start();
+    stop();
+    EXPECT_TRUE(window->FReadThread == nullptr);
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(window->btnConfig->isEnabled());
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+TEST_P(ReadThread, ConfigAndStartConfiguresFirst) {
+    prepare({0});
+    window->lblSetSampleRate->clear();
+    window->txtSamplingRate->setText("500");
+    window->chkConfigStart->setChecked(true);
+    start();
+    EXPECT_EQ(window->lblSetSampleRate->text(), "500");
+    stop();
+}
+
+namespace {
+
+class ReadThreadOverflow : public ReadThread {
+protected:
+    ReadThreadOverflow() : ReadThread(std::string(kOneBoard) + "[overflow]\ncode = 2308\nafter = 1\n") {}
+};
+
+} // namespace
+
+TEST_P(ReadThreadOverflow, AFailedReadEndsTheRunWithTheLibrarysMessage) {
+    prepare({0});
+    start();
+    produce(3);
+    settle();
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(window->btnStart->isEnabled());
+    EXPECT_TRUE(window->btnClose->isEnabled());
+    EXPECT_EQ(recorder.messages, QStringList{"Buffer Overwrite"});
+    // The LED blinked red for the failed read.
+    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).red() > 0, true);
+    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0);
+    // The failure dump lists the registers the board left.
+    EXPECT_TRUE(window->Memo1->toPlainText().contains("0x0400: 0x00000904")) << window->Memo1->toPlainText().toStdString();
+}
+
+QL_BOTH_PROGRAMS(ReadThread);
+QL_BOTH_PROGRAMS(ReadThreadOverflow);
