@@ -14,12 +14,12 @@
 #include <mutex>
 #include <stdexcept>
 
-// What waits for the window's thread: the newest text replaces an older one not yet shown,
-// heartbeat flips that cancel out are dropped.
+// What waits for the window's thread: the newest text replaces an older one not yet shown;
+// the heartbeat flips once per sample, also when several wait.
 struct TCurrPosThread::TShown {
     std::mutex mutex;
     QString text;
-    bool flip = false;
+    int flips = 0;
     bool queued = false;
 };
 
@@ -65,9 +65,12 @@ void TCurrPosThread::Loop() {
         if (dsa) {
             // Waited in short steps so that Stop need not sit out the whole second.
             bool signalled = false;
-            for (int waited = 0; waited < 1000 && !signalled && !isInterruptionRequested(); waited += 50) {
-                if (event) signalled = event->wait(50);
-                else Pause(50);
+            for (int waited = 0; waited < 1000 && !signalled && !isInterruptionRequested();
+                 waited += 50) {
+                if (event)
+                    signalled = event->wait(50);
+                else
+                    Pause(50);
             }
             if (!signalled) {
                 if (!isInterruptionRequested()) Show(QStringLiteral("No Event"), false);
@@ -99,7 +102,7 @@ void TCurrPosThread::Show(const QString& text, bool beat) {
     {
         const std::lock_guard lock(FShown->mutex);
         FShown->text = text;
-        FShown->flip ^= beat;
+        FShown->flips += beat ? 1 : 0;
         schedule = !std::exchange(FShown->queued, true);
     }
     if (!schedule) return;
@@ -108,15 +111,17 @@ void TCurrPosThread::Show(const QString& text, bool beat) {
         window,
         [window, shown = FShown] {
             QString text;
-            bool flip = false;
+            int flips = 0;
             {
                 const std::lock_guard lock(shown->mutex);
                 text = shown->text;
-                flip = std::exchange(shown->flip, false);
+                flips = std::exchange(shown->flips, 0);
                 shown->queued = false;
             }
             window->lblCurrPos->setText(text);
-            if (flip && window->CheckBox1) window->CheckBox1->setChecked(!window->CheckBox1->isChecked());
+            if (QCheckBox* heartbeat = window->CheckBox1)
+                for (int i = 0; i < flips; ++i)
+                    heartbeat->setChecked(!heartbeat->isChecked());
         },
         Qt::QueuedConnection);
 }

@@ -30,7 +30,8 @@ private:
     void WriteLine(const QString& text);
     // Sleeps in short steps; false when the end was asked for meanwhile.
     bool Pause(int ms);
-    // Hands the label text (and a flip of the heartbeat) to the window's thread.
+    // Hands the label text (and a flip of the heartbeat) to the window's thread, without
+    // waiting for it.
     void Show(const QString& text, bool beat);
 
     TfrmMain& w;

@@ -29,7 +29,7 @@ constexpr int kMaxPendingMemoLines = 200000;
 
 } // namespace
 
-TAcqThread::TAcqThread(TfrmMain& window) : w(window) {}
+TAcqThread::TAcqThread(TfrmMain& window) : w(window) { setObjectName(QStringLiteral("read-loop")); }
 
 TAcqThread::~TAcqThread() {
     requestInterruption();

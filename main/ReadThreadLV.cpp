@@ -1,8 +1,8 @@
 #include "main/ReadThreadLV.h"
 
 #include "board/TarviDaq_api.h"
-#include "main/fMain.h"
 #include "main/RawData.h"
+#include "main/fMain.h"
 
 #include <QThread>
 
@@ -26,7 +26,8 @@ bool TReadThreadForLV::Pass() {
 
     int32_t ready = 0;
     if (!QlSyncGetDataEx4(board, FBoardsA.data(), &ready, FBoardsB.data())) return ReadFailed();
-    const bool anyChannel = w.FChannelCountAI > 0 || w.FChannelCountCTR > 0 || w.FChannelCountDI > 0;
+    const bool anyChannel =
+        w.FChannelCountAI > 0 || w.FChannelCountCTR > 0 || w.FChannelCountDI > 0;
     if (anyChannel && ready <= 0) {
         QThread::msleep(1);
         Blink(false);
@@ -37,7 +38,8 @@ bool TReadThreadForLV::Pass() {
     const size_t blocks = size_t(std::max(ready, 0));
     const size_t points = size_t(std::max(FScanSize, 0)) * blocks;
     const size_t room = size_t(std::max({FScanSize, FLibraryScanSize, 0})) * blocks;
-    const auto nAI = size_t(w.FChannelCountAI), nCTR = size_t(w.FActiveChannelsCNT), nDI = size_t(w.FChannelCountDI);
+    const auto nAI = size_t(w.FChannelCountAI), nCTR = size_t(w.FActiveChannelsCNT),
+               nDI = size_t(w.FChannelCountDI);
     FAI.resize(nAI * room);
     FCTR.resize(nCTR * room);
     FDI.resize(nDI * room);
@@ -51,8 +53,10 @@ bool TReadThreadForLV::Pass() {
     TCounterColumns counters(nCTR);
     TDigitalColumns digital(nDI);
     if (points > 0) {
-        for (size_t c = 0; c < nCTR; ++c) counters[c].first = FCTR.data() + c * points;
-        for (size_t k = 0; k < nDI; ++k) digital[k].first = FDI.data() + k * points;
+        for (size_t c = 0; c < nCTR; ++c)
+            counters[c].first = FCTR.data() + c * points;
+        for (size_t k = 0; k < nDI; ++k)
+            digital[k].first = FDI.data() + k * points;
     }
 
     TPassUpdate update;
@@ -70,7 +74,8 @@ bool TReadThreadForLV::Pass() {
             // The grid shows each column's last value of the pass.
             std::vector<int32_t> shown(nCTR, 0);
             if (points > 0)
-                for (size_t c = 0; c < nCTR; ++c) shown[c] = counters[c][intptr_t(points) - 1];
+                for (size_t c = 0; c < nCTR; ++c)
+                    shown[c] = counters[c][intptr_t(points) - 1];
             FeedCounter(update, n, counters, shown);
             break;
         }
@@ -78,18 +83,23 @@ bool TReadThreadForLV::Pass() {
             // The data-acquisition program steps the meters through every point of the pass.
             FeedFrequency(update, dsa ? n : int(points), counters);
             break;
-        case TfrmMain::PageDI: FeedDigital(update, digital); break;
-        default: break;
+        case TfrmMain::PageDI:
+            FeedDigital(update, digital);
+            break;
+        default:
+            break;
         }
     }
-    if (options.RawData || options.SaveFile) RawLines(update, options, n, points, counters, digital);
+    if (options.RawData || options.SaveFile)
+        RawLines(update, options, n, points, counters, digital);
     Post(std::move(update));
     Blink(false);
     return true;
 }
 
-void TReadThreadForLV::RawLines(TPassUpdate& update, const TRunOptions& options, int n, size_t points,
-                                const TCounterColumns& counters, const TDigitalColumns& digital) const {
+void TReadThreadForLV::RawLines(TPassUpdate& update, const TRunOptions& options, int n,
+                                size_t points, const TCounterColumns& counters,
+                                const TDigitalColumns& digital) const {
     update.clearMemo = options.ClearList;
     const auto nAI = size_t(w.FChannelCountAI);
     for (int j = 0; j < n; ++j) {

@@ -4,7 +4,9 @@
 #include "main/fMain.h"
 
 #include "board/TarviDaq_api.h"
+#include "main/CurrPosThread.h"
 #include "main/ReadThread.h"
+#include "main/ReadThreadLV.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -18,19 +20,56 @@
 #include <QTableWidget>
 #include <QThread>
 
-void TfrmMain::btnStartClick() {
-    RefreshRunOptions();
-    FReadThread.reset();
-    FReadThread = std::make_unique<TReadThread>(*this);
-    FReadThread->start();
-}
+namespace {
 
-void TfrmMain::StopThreads() {
-    // Ending a thread first asks it, then waits; its last hand-overs stay queued.
-    if (auto thread = std::move(FReadThread)) {
+// Ending a thread first asks it, then waits; its last hand-overs stay queued. The field is
+// empty before the thread ends.
+template <class Thread> void EndThread(std::unique_ptr<Thread>& field) {
+    if (auto thread = std::move(field)) {
         thread->requestInterruption();
         thread->wait();
     }
+}
+
+} // namespace
+
+void TfrmMain::btnStartClick() {
+    RefreshRunOptions();
+    // The monitor watches the reading threads: it ends before any of them is replaced.
+    StopThreads();
+    if (!isDsa()) StartCurrPos();
+    if (chkUseReadEasyEx->isChecked()) {
+        FReadThreadForLV = std::make_unique<TReadThreadForLV>(*this);
+        FReadLoopLV = FReadThreadForLV.get();
+        FReadThreadForLV->start();
+    } else {
+        FReadThread = std::make_unique<TReadThread>(*this);
+        FReadLoop = FReadThread.get();
+        FReadThread->start();
+    }
+    if (isDsa()) StartCurrPos();
+}
+
+void TfrmMain::StartCurrPos() {
+    if (!chkUseCurrPos->isChecked()) return;
+    FCurrPosThread = std::make_unique<TCurrPosThread>(*this);
+    FCurrPosThread->start();
+}
+
+void TfrmMain::StopThreads() {
+    // The monitor goes first: it watches the reading threads.
+    EndThread(FCurrPosThread);
+    FReadLoop = nullptr;
+    FReadLoopLV = nullptr;
+    EndThread(FReadThread);
+    EndThread(FReadThreadForLV);
+}
+
+bool TfrmMain::ReadLoopStarted(bool countLV) const {
+    const TAcqThread* loop = FReadLoop;
+    if (loop && loop->FStarted) return true;
+    const TAcqThread* lv = countLV ? FReadLoopLV.load() : nullptr;
+    return lv && lv->FStarted;
 }
 
 void TfrmMain::btnStopClick() {

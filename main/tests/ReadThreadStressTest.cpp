@@ -41,7 +41,9 @@ TEST_P(ReadThreadStress, HundredsOfStartStopCycles) {
     ASSERT_NE(advance, nullptr);
     for (int cycle = 0; cycle < 200; ++cycle) {
         w.btnStart->click();
-        while (!w.btnStop->isEnabled() && !w.FReadThread->isFinished()) QCoreApplication::processEvents();
+        // Running once the board is started, not only when the buttons say so.
+        while (!(w.btnStop->isEnabled() && w.FReadThread->FStarted) && !w.FReadThread->isFinished())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         ASSERT_TRUE(w.btnStop->isEnabled()) << recorder.messages.join(" | ").toStdString();
         // A few blocks, read or not, then stop wherever the thread is.

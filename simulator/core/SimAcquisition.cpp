@@ -4,6 +4,8 @@
 #include "simulator/core/SimEvents.h"
 #include "simulator/core/SimParams.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,6 +73,8 @@ std::chrono::steady_clock::time_point Acquisition::dueTime(uint64_t block) const
 }
 
 void Acquisition::runClock() {
+    // Named, so that a profile or a benchmark can tell the board's work from the program's.
+    pthread_setname_np(pthread_self(), "board-clock");
     std::unique_lock lock(lock_);
     while (!stopping_) {
         if (!failure_) {

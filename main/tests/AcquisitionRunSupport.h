@@ -1,0 +1,149 @@
+#pragma once
+
+// A main window on one board whose clock the test drives: blocks appear only when the test
+// writes them, so what a pass sees never depends on the machine's speed.
+
+#include "main/CurrPosThread.h"
+#include "main/ReadThread.h"
+#include "main/tests/MainWindowTestSupport.h"
+#include "simulator/core/SimHooks.h"
+#include "simulator/core/SimSignals.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QThread>
+
+#include <vector>
+
+inline const char* const kManualBoard = R"(
+[clock]
+pacing = manual
+[board]
+model = 0x1120
+seq_no = 0x41
+mode = 0x10001
+master = 1
+ai = 4
+ctr = 4
+di = 1
+di32 = 1
+resolution = 24
+timebase = 80000000
+max_rate = 200000
+)";
+
+// The group's clock: 80 MHz timebase divided down to 1000 scans per second.
+inline constexpr uint64_t kTimebase = 80000000;
+inline constexpr uint64_t kDivisor = 80000;
+inline constexpr int kScanSize = 1000;
+
+// What board 0 delivers at scan n on the inputs the fixture sets up.
+inline double analogAt(uint32_t channel, uint64_t scan) {
+    return sim::waveforms::aiVolts(0, channel, scan);
+}
+inline int32_t eventsAt(uint64_t scan) { // counter 0: the 1000 Hz input's pulses
+    return int32_t(
+        sim::waveforms::events(scan, sim::waveforms::counterInputHz(0, 0), kTimebase, kDivisor));
+}
+inline int32_t ticksAt(uint64_t scan) { // counter 1: 80 MHz timebase ticks
+    return int32_t(sim::waveforms::events(scan, sim::waveforms::tickHz(0), kTimebase, kDivisor));
+}
+inline uint32_t digitalAt(uint64_t scan) {
+    return sim::waveforms::diWord(0, 0, scan, true);
+}
+
+class AcquisitionRun : public MainWindowTest {
+protected:
+    AcquisitionRun() : MainWindowTest(kManualBoard) {}
+
+    // Analog inputs 0 and 1, counter 0 counting events beside counter 1 counting time (one
+    // frequency meter), one 32-bit digital input; 1000 scans per block at 1000 Hz, a ring of
+    // eight blocks. The monitor is off and would log into the test's folder.
+    TfrmMain& configure() {
+        TfrmMain& w = open();
+        if (!daq()) w.chkUseMasterSlave->click();
+        EXPECT_TRUE(QlSyncClearChannels(0));
+        for (uint32_t ch : {0u, 1u})
+            EXPECT_TRUE(QlSyncAddChannel(0, ch));
+        addCounter(0, 0);
+        addCounter(1, 2);
+        TQlChannelDI di{};
+        di.Use32bit = 1;
+        EXPECT_TRUE(QlSyncAddChannelDI(0, 0, &di));
+        w.txtSamplingRate->setText("1000");
+        w.txtScanSize->setText(QString::number(kScanSize));
+        w.edDmaBlockCount->setText("8");
+        w.btnConfig->click();
+        EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        w.FLogFolder = folder.path();
+        w.chkUseCurrPos->setChecked(false);
+        return w;
+    }
+
+    void addCounter(uint32_t ch, int32_t kind) {
+        if (daq()) {
+            daq::TQlChannelCTR r{};
+            r.Kind = kind;
+            EXPECT_TRUE(QlSyncAddChannelCTRDaq(0, ch, &r));
+        } else {
+            dsa::TQlChannelCTR r{};
+            r.Kind = kind;
+            r.SelectMainCTR = 1;
+            EXPECT_TRUE(QlSyncAddChannelCTRDsa(0, ch, &r));
+        }
+    }
+
+    void showPage(int page) { window->PageControl->setCurrentIndex(page); }
+
+    // Runs the window's queued work until `done` holds. The bound only turns a hang into a
+    // failure; it is far beyond what any run needs.
+    template <class Condition> static bool waitUntil(Condition done) {
+        for (int i = 0; i < 30000; ++i) {
+            QCoreApplication::processEvents();
+            if (done()) return true;
+            QThread::msleep(1);
+        }
+        return false;
+    }
+
+    // Start, then wait until the reading loop has started the group: only then the clock
+    // takes blocks.
+    void start() {
+        window->btnStart->click();
+        ASSERT_TRUE(waitUntil([this] { return window->ReadLoopStarted(true); }));
+        QCoreApplication::processEvents(); // the running buttons, handed over before the start
+    }
+
+    // The group's clock writes `blocks` blocks at once; waits until the loop has taken them.
+    void feed(uint32_t blocks) {
+        ASSERT_TRUE(advance(blocks));
+        ASSERT_TRUE(waitUntil([this] { return readyBlocks() == 0; }));
+    }
+
+    static bool advance(uint32_t blocks) {
+        const auto hook = sim::findSimHook<decltype(&QlSimAdvanceBlocks)>(
+            reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+        return hook && hook(0, blocks);
+    }
+
+    // Blocks written and not yet taken; -1 when the group does not acquire.
+    int32_t readyBlocks() const {
+        std::vector<uint32_t> a(size_t(window->BoardCount)), b(a.size());
+        int32_t ready = 0;
+        return QlSyncGetDataEx4(0, a.data(), &ready, b.data()) ? ready : -1;
+    }
+
+    // Stop, then apply what the threads handed over.
+    void stop() {
+        window->btnStop->click();
+        QCoreApplication::processEvents();
+    }
+
+    QString logText() const {
+        QFile f(TCurrPosThread::LogFileName(folder.path()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
