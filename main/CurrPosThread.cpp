@@ -16,14 +16,7 @@
 
 // What waits for the window's thread: the newest text replaces an older one not yet shown;
 // the heartbeat flips once per sample, also when several wait.
-struct TCurrPosThread::TShown {
-    std::mutex mutex;
-    QString text;
-    int flips = 0;
-    bool queued = false;
-};
-
-TCurrPosThread::TCurrPosThread(TfrmMain& window) : w(window), FShown(std::make_shared<TShown>()) {}
+TCurrPosThread::TCurrPosThread(TfrmMain& window) : w(window) {}
 
 TCurrPosThread::~TCurrPosThread() {
     requestInterruption();
@@ -97,31 +90,4 @@ bool TCurrPosThread::Pause(int ms) {
     return !isInterruptionRequested();
 }
 
-void TCurrPosThread::Show(const QString& text, bool beat) {
-    bool schedule = false;
-    {
-        const std::lock_guard lock(FShown->mutex);
-        FShown->text = text;
-        FShown->flips += beat ? 1 : 0;
-        schedule = !std::exchange(FShown->queued, true);
-    }
-    if (!schedule) return;
-    TfrmMain* window = &w;
-    QMetaObject::invokeMethod(
-        window,
-        [window, shown = FShown] {
-            QString text;
-            int flips = 0;
-            {
-                const std::lock_guard lock(shown->mutex);
-                text = shown->text;
-                flips = std::exchange(shown->flips, 0);
-                shown->queued = false;
-            }
-            window->lblCurrPos->setText(text);
-            if (QCheckBox* heartbeat = window->CheckBox1)
-                for (int i = 0; i < flips; ++i)
-                    heartbeat->setChecked(!heartbeat->isChecked());
-        },
-        Qt::QueuedConnection);
-}
+void TCurrPosThread::Show(const QString& text, bool beat) { w.PostPosition(text, beat); }

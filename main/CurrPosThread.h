@@ -24,8 +24,6 @@ protected:
     void run() override;
 
 private:
-    struct TShown;
-
     void Loop();
     void WriteLine(const QString& text);
     // Sleeps in short steps; false when the end was asked for meanwhile.
@@ -36,6 +34,4 @@ private:
 
     TfrmMain& w;
     std::FILE* FLog = nullptr;
-    // Shared with the queued hand-over, which may run after this thread is gone.
-    std::shared_ptr<TShown> FShown;
 };

@@ -73,6 +73,10 @@ TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FPro
     setUpCharts();
     ReadSettings();
     RefreshRunOptions();
+    FApplyTimer = new QTimer(this);
+    FApplyTimer->setInterval(15);
+    connect(FApplyTimer, &QTimer::timeout, this, &TfrmMain::ApplyPendingPass);
+    FApplyTimer->start();
 }
 
 TfrmMain::~TfrmMain() {

@@ -32,6 +32,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 class QTableWidget;
 class TAcqThread;
 class TCurrPosThread;
@@ -225,6 +226,8 @@ public:
     // Hands one pass to the window; returns how many memo lines wait to be shown.
     int PostPass(TPassUpdate&& update);
     int PendingMemoLines() const;
+    // The position monitor's label text and a heartbeat flip.
+    void PostPosition(const QString& text, bool beat);
     // An error that ended a reading thread, shown by the general error handler's box.
     void ShowThreadError(const QString& text);
     // Takes a new snapshot of the controls the threads read (window thread).
@@ -300,7 +303,11 @@ private:
     std::optional<TPassUpdate> FPendingPass;
     int FPendingBlinks = 0;
     bool FPendingOverflow = false;
-    bool FApplyQueued = false;
+    std::optional<QString> FPendingPosition;
+    int FPendingHeartbeats = 0;
+    // Applies what the threads handed over, at a steady pace: posting an event per
+    // hand-over would let a fast acquisition crowd out the window's own timers.
+    QTimer* FApplyTimer = nullptr;
     qint64 FStartTicks = 0;
 
     // The axis range editor over Chart1 and the series lists' drawing and signals.

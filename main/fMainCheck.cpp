@@ -48,15 +48,10 @@ void TfrmMain::Check(bool success) {
 
 void TfrmMain::DoProcess(bool overflow) {
     if (QThread::currentThread() != thread()) {
-        // From a reading thread: blinks wait with the pass hand-over, one event for all.
-        bool schedule = false;
-        {
-            const std::lock_guard lock(FPassMutex);
-            ++FPendingBlinks;
-            FPendingOverflow = overflow;
-            schedule = !std::exchange(FApplyQueued, true);
-        }
-        if (schedule) QMetaObject::invokeMethod(this, [this] { ApplyPendingPass(); }, Qt::QueuedConnection);
+        // From a reading thread: blinks wait with the pass hand-over.
+        const std::lock_guard lock(FPassMutex);
+        ++FPendingBlinks;
+        FPendingOverflow = overflow;
         return;
     }
     const bool before = FLedToggle.exchange(!FLedToggle.load());

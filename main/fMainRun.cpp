@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +65,8 @@ void TfrmMain::StopThreads() {
     FReadLoopLV = nullptr;
     EndThread(FReadThread);
     EndThread(FReadThreadForLV);
+    // What the ended threads handed over last is shown at once.
+    ApplyPendingPass();
 }
 
 bool TfrmMain::ReadLoopStarted(bool countLV) const {
@@ -146,6 +150,8 @@ void TfrmMain::RefreshRunOptions() {
 
 void TfrmMain::SetRunning(bool running) {
     onWindowThread([this, running] {
+        // A run that ends shows all it handed over before it looks idle.
+        if (!running) ApplyPendingPass();
         btnConfig->setEnabled(!running);
         btnStart->setEnabled(!running);
         btnClose->setEnabled(!running);
@@ -162,17 +168,16 @@ void TfrmMain::ShowThreadError(const QString& text) {
 }
 
 int TfrmMain::PostPass(TPassUpdate&& update) {
-    bool schedule = false;
-    int pending = 0;
-    {
-        const std::lock_guard lock(FPassMutex);
-        if (FPendingPass) FPendingPass->merge(std::move(update));
-        else FPendingPass = std::move(update);
-        pending = int(FPendingPass->memoLines.size());
-        schedule = !std::exchange(FApplyQueued, true);
-    }
-    if (schedule) QMetaObject::invokeMethod(this, [this] { ApplyPendingPass(); }, Qt::QueuedConnection);
-    return pending;
+    const std::lock_guard lock(FPassMutex);
+    if (FPendingPass) FPendingPass->merge(std::move(update));
+    else FPendingPass = std::move(update);
+    return int(FPendingPass->memoLines.size());
+}
+
+void TfrmMain::PostPosition(const QString& text, bool beat) {
+    const std::lock_guard lock(FPassMutex);
+    FPendingPosition = text;
+    FPendingHeartbeats += beat ? 1 : 0;
 }
 
 int TfrmMain::PendingMemoLines() const {
@@ -182,16 +187,21 @@ int TfrmMain::PendingMemoLines() const {
 
 void TfrmMain::ApplyPendingPass() {
     std::optional<TPassUpdate> pass;
-    int blinks = 0;
+    std::optional<QString> position;
+    int blinks = 0, heartbeats = 0;
     bool overflow = false;
     {
         const std::lock_guard lock(FPassMutex);
         pass = std::exchange(FPendingPass, std::nullopt);
+        position = std::exchange(FPendingPosition, std::nullopt);
         blinks = std::exchange(FPendingBlinks, 0);
+        heartbeats = std::exchange(FPendingHeartbeats, 0);
         overflow = FPendingOverflow;
-        FApplyQueued = false;
     }
     for (int i = 0; i < blinks; ++i) DoProcess(overflow);
+    if (position) lblCurrPos->setText(*position);
+    if (CheckBox1 && !isDsa())
+        for (int i = 0; i < heartbeats; ++i) CheckBox1->setChecked(!CheckBox1->isChecked());
     if (!pass) return;
 
     if (pass->clearCharts)
