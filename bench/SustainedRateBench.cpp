@@ -107,10 +107,16 @@ void runProgram(const Run& run, int seconds) {
     window.btnStartClick();
     clock.start();
     beat.start();
-    QTimer::singleShot(seconds * 1000, [&] { QApplication::quit(); });
+    std::map<std::string, double> measured;
+    const auto& after = measured;
+    // Stopping first, then leaving the loop without asking the window to close.
+    QTimer::singleShot(seconds * 1000, [&] {
+        measured = threadCpu();
+        beat.stop();
+        window.btnStopClick();
+        QApplication::exit(0);
+    });
     QApplication::exec();
-    window.btnStopClick();
-    const auto after = threadCpu();
 
     auto used = [&](const std::string& name) {
         const auto a = after.find(name), b = before.find(name);
