@@ -313,3 +313,145 @@ TEST_P(ReadThreadOverflow, AFailedReadEndsTheRunWithTheLibrarysMessage) {
 
 QL_BOTH_PROGRAMS(ReadThread);
 QL_BOTH_PROGRAMS(ReadThreadOverflow);
+
+namespace {
+
+class ReadThreadFault : public ReadThread {
+protected:
+    ReadThreadFault()
+        : ReadThread(std::string(kOneBoard) + "[fault]\nentry = QlSyncGetDataEx\ncode = 2305\nskip = 2\n") {}
+};
+
+// Three boards led by board 0, each with two analog inputs in the group.
+const char* const kThreeBoards = R"(
+[clock]
+pacing = manual
+[board]
+model = 0x1120
+seq_no = 0x81
+mode = 0x10001
+ai = 4
+[board]
+model = 0x1120
+seq_no = 0x82
+mode = 0x10002
+ai = 4
+[board]
+model = 0x1120
+seq_no = 0x83
+mode = 0x10003
+ai = 4
+)";
+
+class ReadThreadGroup : public ReadThread {
+protected:
+    ReadThreadGroup() : ReadThread(kThreeBoards) {}
+};
+
+} // namespace
+
+TEST_P(ReadThreadFault, AFailingReadEndsTheRunWithTheLibrarysMessage) {
+    prepare({0});
+    start();
+    produce(2);
+    settle();
+    EXPECT_EQ(recorder.messages, QStringList{"DMA Error"});
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(window->btnStart->isEnabled());
+    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0) << "red for the failed read";
+}
+
+TEST_P(ReadThreadGroup, EveryBoardOfTheGroupFeedsTheChart) {
+    open();
+    if (!daq()) window->chkUseMasterSlave->click();
+    ASSERT_EQ(window->GroupMaxChannelCountAI, 12);
+    ASSERT_TRUE(QlSyncClearChannels(0));
+    for (uint32_t ch : {1u, 4u, 11u}) ASSERT_TRUE(QlSyncAddChannel(0, ch)); // one channel per board
+    window->txtSamplingRate->setText("1000");
+    window->txtScanSize->setText("40");
+    window->btnConfig->click();
+    ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+    start();
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Chart1->seriesValues(2).size() == 40; }));
+    stop();
+    // Board b's channel c: the waveform of that board and channel, on the shared clock.
+    const struct {
+        int series;
+        uint32_t board, channel;
+    } expected[] = {{0, 0, 1}, {1, 1, 0}, {2, 2, 3}};
+    for (const auto& e : expected) {
+        const auto& ys = window->Chart1->seriesValues(e.series);
+        for (uint64_t j = 0; j < 40; j += 13) {
+            const double v = waveforms::aiVolts(e.board, e.channel, j);
+            const double factor = daq() ? double(10.0f / 32767) : double(QlSyncGetChannelFactor(0, e.series == 0 ? 1 : e.series == 1 ? 4 : 11));
+            const double shown = daq() ? factor * std::round(v * 32767 / 10) : factor * std::round(v / factor);
+            EXPECT_NEAR(ys[j], shown, 1e-9) << "board " << e.board << " scan " << j;
+        }
+    }
+}
+
+TEST_P(ReadThread, ResetAllRestartsTheCounters) {
+    open();
+    if (!daq()) window->chkUseMasterSlave->click();
+    ASSERT_TRUE(QlSyncClearChannels(0));
+    if (daq()) {
+        daq::TQlChannelCTR r{};
+        ASSERT_TRUE(QlSyncAddChannelCTRDaq(0, 0, &r));
+    } else {
+        dsa::TQlChannelCTR r{};
+        ASSERT_TRUE(QlSyncAddChannelCTRDsa(0, 0, &r));
+    }
+    window->txtSamplingRate->setText("1000");
+    window->txtScanSize->setText("50");
+    window->btnConfig->click();
+    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    start();
+    produce(2);
+    ASSERT_TRUE(waitFor([&] {
+        auto* item = window->grdCounter->item(0, 1);
+        return item && item->text() == "99";
+    }));
+    (daq() ? window->btnResetAllCTR : window->btnResetCTR)->click();
+    produce(1);
+    // Counting starts over with the next block: its last scan is the 49th since the reset.
+    ASSERT_TRUE(waitFor([&] {
+        auto* item = window->grdCounter->item(0, 1);
+        return item && item->text() == "49";
+    }));
+    stop();
+}
+
+QL_BOTH_PROGRAMS(ReadThreadFault);
+QL_BOTH_PROGRAMS(ReadThreadGroup);
+
+namespace {
+
+class AutoStart : public ReadThread {
+protected:
+    AutoStart() : ReadThread(std::string(kThreeBoards)) {}
+};
+
+} // namespace
+
+TEST_P(AutoStart, TheSettingsFileStartsARunByItself) {
+    writeSettings("[Auto Start]\nIsAutoStart=1\nAutoStartSamples=2000\nAutoStartScanSize=100\nAutoStartSnapshot=3\n");
+    open();
+    if (daq()) {
+        EXPECT_EQ(window->FReadThread, nullptr) << "only the dynamic-signal program starts by itself";
+        return;
+    }
+    ASSERT_TRUE(waitFor([&] { return running(); }));
+    EXPECT_TRUE(window->chkUseMasterSlave->isChecked());
+    EXPECT_EQ(QlSyncGetChannelCount(0), 12) << "every analog input of the group";
+    EXPECT_TRUE(window->chkConfigStart->isChecked());
+    EXPECT_TRUE(window->chkSnapshot->isChecked());
+    EXPECT_EQ(window->txtSnapshot->text(), "3");
+    EXPECT_EQ(window->txtScanSize->text(), "100");
+    EXPECT_EQ(window->lblSetSampleRate->text(), "2000") << "configured again by the run";
+    stop();
+}
+
+QL_BOTH_PROGRAMS(AutoStart);

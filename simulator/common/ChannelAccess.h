@@ -22,6 +22,9 @@ template <class Record, size_t N> Record loadBytes(const std::array<uint8_t, N>&
     return r;
 }
 
+// The byte of a counter's property record that requests a reset of its count.
+inline constexpr size_t kCounterResetByte = 2;
+
 // Filter and transfer-mode codes a counter accepts.
 inline void checkCounterCodes(int32_t transferMode, std::initializer_list<int32_t> filters) {
     if (transferMode < 0 || transferMode > 3) throw SimFail{kErrInvalidValue};
@@ -68,7 +71,11 @@ template <class Record>
 bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t channel, const Record* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
-        storeBytes(ref.board.ctr[ref.local].property, deref(prop));
+        CtrChannel& counter = ref.board.ctr[ref.local];
+        storeBytes(counter.property, deref(prop));
+        // Byte 2 asks for the count to be cleared: done from the next block, and not kept.
+        if (counter.property[kCounterResetByte] == 1) ++counter.resets;
+        counter.property[kCounterResetByte] = 0;
     });
 }
 
