@@ -319,7 +319,7 @@ namespace {
 class ReadThreadFault : public ReadThread {
 protected:
     ReadThreadFault()
-        : ReadThread(std::string(kOneBoard) + "[fault]\nentry = QlSyncGetDataEx\ncode = 2305\nskip = 2\n") {}
+        : ReadThread(std::string(kOneBoard) + "[fault]\nentry = QlSyncGetDataEx\ncode = 2305\n") {}
 };
 
 // Three boards led by board 0, each with two analog inputs in the group.
@@ -352,8 +352,8 @@ protected:
 
 TEST_P(ReadThreadFault, AFailingReadEndsTheRunWithTheLibrarysMessage) {
     prepare({0});
-    start();
-    produce(2);
+    // The first read fails: the run ends by itself.
+    window->btnStart->click();
     settle();
     EXPECT_EQ(recorder.messages, QStringList{"DMA Error"});
     EXPECT_FALSE(running());
