@@ -5,6 +5,11 @@ void TPassUpdate::merge(TPassUpdate&& later) {
     if (later.page >= 0) {
         page = later.page;
         series = std::move(later.series);
+        xStep = later.xStep;
+    }
+    if (!later.peakFrequency.isEmpty()) {
+        peakFrequency = std::move(later.peakFrequency);
+        peakAmplitude = std::move(later.peakAmplitude);
     }
     for (auto& [key, text] : later.cells) cells[key] = std::move(text);
     if (later.clearMemo) {

@@ -16,7 +16,9 @@ enum class TGrid { Counter, Frequency, DI };
 struct TPassUpdate {
     bool clearCharts = false;                // empty the series of the data charts first
     int page = -1;                           // the page whose chart the series belong to
-    std::vector<std::vector<double>> series; // y per series index; x is the point index
+    std::vector<std::vector<double>> series; // y per series index; x is the point index...
+    double xStep = 1;                        // ...times this step
+    QString peakFrequency, peakAmplitude;    // the spectrum's peak report, when given
     std::map<std::tuple<TGrid, int, int>, QString> cells; // (grid, row, column) -> text
     bool clearMemo = false;                  // clear Memo1 before the lines
     QStringList memoLines;

@@ -16,6 +16,8 @@ struct TRunOptions {
     bool Snapshot = false;
     bool UseAISkip = false; // dynamic-signal program
     int ActivePage = 0;
+    int WindowFunction = 0; // spectrum window, the item index of the window list
+    int CurFFTIndex = 0;    // the channel whose spectral peak is reported
     double ChartSpan = 100; // Chart1's bottom-axis span
     QString ScanSizeText;
     QString SnapshotText;

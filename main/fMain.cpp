@@ -169,6 +169,8 @@ void TfrmMain::buildForm() {
     for (QLineEdit* e : {txtScanSize, txtSnapshot, txtSamplingRate, edReadLoopDelay})
         if (e) connect(e, &QLineEdit::textChanged, this, &TfrmMain::RefreshRunOptions);
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::RefreshRunOptions);
+    if (cmbWinFunc)
+        connect(cmbWinFunc, &QComboBox::currentIndexChanged, this, &TfrmMain::RefreshRunOptions);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     if (Button1)
         connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });

@@ -219,6 +219,7 @@ void TfrmMain::SetUpPages() {
         if (lstFFTSeries->count() > 0) {
             lstFFTSeries->setCurrentRow(0);
             FCurFFTIndex = 0;
+            RefreshRunOptions();
         }
     }
 
@@ -273,6 +274,7 @@ void TfrmMain::lstSeriesListClickCheck(int index) {
 
 void TfrmMain::lstFFTSeriesClick(int index) {
     FCurFFTIndex = index;
+    RefreshRunOptions();
 }
 
 void TfrmMain::lstFFTSeriesClickCheck(int index) {

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,8 @@ void TfrmMain::RefreshRunOptions() {
     o->Snapshot = chkSnapshot->isChecked();
     o->UseAISkip = chkUseAISkip && chkUseAISkip->isChecked();
     o->ActivePage = PageControl->currentIndex();
+    o->WindowFunction = cmbWinFunc ? cmbWinFunc->currentIndex() : 0;
+    o->CurFFTIndex = FCurFFTIndex;
     o->ChartSpan = Chart1->bottomAxis().maximum() - Chart1->bottomAxis().minimum();
     o->ScanSizeText = txtScanSize->text();
     o->SnapshotText = txtSnapshot->text();
@@ -210,7 +213,7 @@ void TfrmMain::ApplyPendingPass() {
     if (pass->page >= 0 && pass->page < int(std::size(charts)) && charts[pass->page]) {
         TChart* chart = charts[pass->page];
         for (size_t s = 0; s < pass->series.size() && int(s) < chart->seriesCount(); ++s)
-            chart->setPoints(int(s), 0.0, 1.0, pass->series[s].data(), pass->series[s].size());
+            chart->setPoints(int(s), 0.0, pass->xStep, pass->series[s].data(), pass->series[s].size());
     }
     for (const auto& [key, text] : pass->cells) {
         const auto& [which, row, column] = key;
@@ -226,4 +229,8 @@ void TfrmMain::ApplyPendingPass() {
         Memo1->moveCursor(QTextCursor::End);
     }
     if (!pass->passTime.isEmpty()) Edit4->setText(pass->passTime);
+    if (!pass->peakFrequency.isEmpty() && Label10) {
+        Label10->setText(pass->peakFrequency);
+        Label11->setText(pass->peakAmplitude);
+    }
 }
