@@ -2,7 +2,8 @@
 // on, in real time for a while, and reports whether the board overflowed, the CPU time of
 // the window, the reading loop and the board, and the window thread's longest stall.
 //
-//   SustainedRateBench [seconds per program, default 60]
+//   SustainedRateBench [seconds per program, default 60] [graph-only]
+// With "graph-only" the raw-data memo stays off, so the reading loop's time is the pass itself.
 
 #include "board/TarviDaq_api.h"
 #include "main/BoardInfo.h"
@@ -73,7 +74,7 @@ struct Run {
     int board; // the fastest board of the default set
 };
 
-void runProgram(const Run& run, int seconds) {
+void runProgram(const Run& run, int seconds, bool rawData) {
     TfrmMain window(run.program);
     window.FormActivate();
     window.chkUseMasterSlave->setChecked(false);
@@ -88,7 +89,7 @@ void runProgram(const Run& run, int seconds) {
     window.txtSamplingRate->setText(QString::number(rate));
     window.txtScanSize->setText(QString::number(std::max(rate / 100, 100u)));
     window.chkGraph->setChecked(true);
-    window.chkRawData->setChecked(true);
+    window.chkRawData->setChecked(rawData);
     window.chkClearList->setChecked(true);
     window.chkUseCurrPos->setChecked(false);
     window.btnConfigClick();
@@ -131,6 +132,9 @@ void runProgram(const Run& run, int seconds) {
                 messages->messages.isEmpty() ? "none" : messages->messages.join(" | ").toLocal8Bit().constData());
     std::printf("  CPU s: window %.2f, reading loop %.2f, board clock %.2f, all %.2f\n", used("SustainedRateBe"),
                 used("read-loop"), used("board-clock"), total);
+    const double samples = double(rate) * info.SpecInfo.MaxChannelCountAI * seconds;
+    std::printf("  reading loop per sample: %.2f ns (raw data %s)\n", used("read-loop") * 1e9 / samples,
+                rawData ? "on" : "off");
     std::printf("  window thread's longest stall: %.1f ms\n", double(longestStall) / 1e6);
 }
 
@@ -138,6 +142,7 @@ void runProgram(const Run& run, int seconds) {
 
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const bool rawData = !(argc > 2 && std::string(argv[2]) == "graph-only");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir state;
     ::setenv("QLSIM_STATE_DIR", state.path().toLocal8Bit().constData(), 1);
@@ -148,7 +153,7 @@ int main(int argc, char* argv[]) {
     setDialogs(&messages);
     for (const Run& run : {Run{Program::Daq, 1}, Run{Program::Dsa, 0}}) {
         messages.messages.clear();
-        runProgram(run, seconds);
+        runProgram(run, seconds, rawData);
         UnloadBoardLibrary();
     }
     setDialogs(nullptr);
