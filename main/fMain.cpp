@@ -228,10 +228,9 @@ QWidget* TfrmMain::buildAcquisitionGroup() {
     auto* form = new QFormLayout(box);
     txtSamplingRate = named<QLineEdit>("txtSamplingRate", QStringLiteral("10000"));
     lblSetSampleRate = named<QLabel>("lblSetSampleRate");
-    auto* rateRow = new QHBoxLayout;
-    rateRow->addWidget(txtSamplingRate);
-    rateRow->addWidget(lblSetSampleRate);
-    form->addRow(QStringLiteral("Sampling Rate:"), rateRow);
+    form->addRow(QStringLiteral("Sampling Rate:"), txtSamplingRate);
+    // Its own row: the rate the board makes can be long ("10001.6787109375").
+    form->addRow(QStringLiteral("Rate in use:"), lblSetSampleRate);
     txtScanSize = named<QLineEdit>("txtScanSize", QStringLiteral("1000"));
     form->addRow(QStringLiteral("Scan Buffer (Count/ch):"), txtScanSize);
     edDmaBlockCount = named<QLineEdit>("edDmaBlockCount", isDsa() ? QStringLiteral("32") : QStringLiteral("64"));
