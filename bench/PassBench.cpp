@@ -14,7 +14,8 @@ namespace {
 template <class T> void BM_Scale(benchmark::State& state) {
     const auto n = size_t(state.range(0));
     std::vector<T> raw(n);
-    for (size_t i = 0; i < n; ++i) raw[i] = T(i * 7);
+    for (size_t i = 0; i < n; ++i)
+        raw[i] = T(i * 7);
     std::vector<double> values(n);
     for (auto _ : state) {
         ScaleSamples(raw.data(), 1, n, 10.0f / 32767, 3, values.data());
@@ -22,7 +23,8 @@ template <class T> void BM_Scale(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n * (sizeof(T) + sizeof(double))));
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(n * (sizeof(T) + sizeof(double))));
 }
 
 // The same bytes moved by memcpy: the samples read plus the values written.
@@ -42,8 +44,10 @@ template <class T> void BM_Memcpy(benchmark::State& state) {
 void BM_RawLineBinary(benchmark::State& state) {
     for (auto _ : state) {
         QString line;
-        for (int i = 0; i < 16; ++i) AppendHex(line, uint32_t(i * 1000), 4);
-        for (int c = 0; c < 4; ++c) AppendCounter(line, c * 12345, true, false, false);
+        for (int i = 0; i < 16; ++i)
+            AppendHex(line, uint32_t(i * 1000), 4);
+        for (int c = 0; c < 4; ++c)
+            AppendCounter(line, c * 12345, true, false, false);
         AppendDigital(line, 0xA5A5, true);
         benchmark::DoNotOptimize(line.data());
     }
@@ -57,7 +61,8 @@ void BM_RawLineScaled(benchmark::State& state) {
             AppendScaled(line, i * 0.123456);
             line += QStringLiteral("  ");
         }
-        for (int c = 0; c < 4; ++c) AppendCounter(line, c * 12345, false, false, false);
+        for (int c = 0; c < 4; ++c)
+            AppendCounter(line, c * 12345, false, false, false);
         AppendDigital(line, 0xA5A5, false);
         benchmark::DoNotOptimize(line.data());
     }
@@ -67,8 +72,10 @@ void BM_RawLineScaled(benchmark::State& state) {
 void BM_CaptureLine(benchmark::State& state) {
     TCaptureFile file(QStringLiteral("/dev/null"), 16, 4, 10000, 1000);
     QString line;
-    for (int i = 0; i < 16; ++i) AppendHex(line, uint32_t(i * 1000), 4);
-    for (auto _ : state) file.writeLine(line);
+    for (int i = 0; i < 16; ++i)
+        AppendHex(line, uint32_t(i * 1000), 4);
+    for (auto _ : state)
+        file.writeLine(line);
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 

@@ -39,8 +39,12 @@ public:
         messages << text;
         return false;
     }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
     int execModal(QDialog&) override { return 0; }
 };
 
@@ -84,7 +88,8 @@ void runProgram(const Run& run, int seconds, bool rawData) {
     const uint32_t rate = info.SpecInfo.MaxSampleRate;
     const auto group = uint32_t(window.SyncBoardNo);
     QlSyncClearChannels(group);
-    for (uint32_t ch = 0; ch < info.SpecInfo.MaxChannelCountAI; ++ch) QlSyncAddChannel(group, ch);
+    for (uint32_t ch = 0; ch < info.SpecInfo.MaxChannelCountAI; ++ch)
+        QlSyncAddChannel(group, ch);
     // Blocks of a hundredth of a second.
     window.txtSamplingRate->setText(QString::number(rate));
     window.txtScanSize->setText(QString::number(std::max(rate / 100, 100u)));
@@ -124,17 +129,21 @@ void runProgram(const Run& run, int seconds, bool rawData) {
         return (a == after.end() ? 0 : a->second) - (b == before.end() ? 0 : b->second);
     };
     double total = 0;
-    for (const auto& [name, cpu] : after) total += cpu - (before.count(name) ? before.at(name) : 0);
+    for (const auto& [name, cpu] : after)
+        total += cpu - (before.count(name) ? before.at(name) : 0);
     const auto* messages = static_cast<CollectMessages*>(&dialogs());
-    std::printf("%s board %d: %u Hz x %u channels for %d s\n", run.program == Program::Daq ? "QLdaqTest" : "QLdsaTest",
-                run.board, rate, info.SpecInfo.MaxChannelCountAI, seconds);
+    std::printf("%s board %d: %u Hz x %u channels for %d s\n",
+                run.program == Program::Daq ? "QLdaqTest" : "QLdsaTest", run.board, rate,
+                info.SpecInfo.MaxChannelCountAI, seconds);
     std::printf("  overflow or error: %s\n",
-                messages->messages.isEmpty() ? "none" : messages->messages.join(" | ").toLocal8Bit().constData());
-    std::printf("  CPU s: window %.2f, reading loop %.2f, board clock %.2f, all %.2f\n", used("SustainedRateBe"),
-                used("read-loop"), used("board-clock"), total);
+                messages->messages.isEmpty()
+                    ? "none"
+                    : messages->messages.join(" | ").toLocal8Bit().constData());
+    std::printf("  CPU s: window %.2f, reading loop %.2f, board clock %.2f, all %.2f\n",
+                used("SustainedRateBe"), used("read-loop"), used("board-clock"), total);
     const double samples = double(rate) * info.SpecInfo.MaxChannelCountAI * seconds;
-    std::printf("  reading loop per sample: %.2f ns (raw data %s)\n", used("read-loop") * 1e9 / samples,
-                rawData ? "on" : "off");
+    std::printf("  reading loop per sample: %.2f ns (raw data %s)\n",
+                used("read-loop") * 1e9 / samples, rawData ? "on" : "off");
     std::printf("  window thread's longest stall: %.1f ms\n", double(longestStall) / 1e6);
 }
 

@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
-
 // X(slot, export, programs, result, arguments)
 //   slot      C++ name of the slot (the export name; one slot per form where the two
 //             libraries give one export name different arguments: suffix Daq / Dsa)
 //   export    the exported symbol, as an identifier (stringified by the users of the list)
 //   programs  Both, Daq or Dsa: which program binds this slot
-//   result    bool for the one-byte success flag, int32_t for entries returning a count or channel number
-//             (also the byte count of the serial reads, the frame count of the CAN reads and writes,
-//             -1 = failure, and the channel offset); the register and port reads return the value
-//             read, the QlGetCurrentPos entries a 64-bit position, the GetChannelFactor entries a float
+//   result    bool for the one-byte success flag, int32_t for entries returning a count or channel
+//   number
+//             (also the byte count of the serial reads, the frame count of the CAN reads and
+//             writes, -1 = failure, and the channel offset); the register and port reads return the
+//             value read, the QlGetCurrentPos entries a 64-bit position, the GetChannelFactor
+//             entries a float
 //   arguments the parenthesised C parameter list, with parameter names
 //
 // Records the library fills go by pointer; input records by const pointer unless the library

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <utility>
 
-#define QL_DEFINE_SLOT(slot, exportName, programs, result, arguments)                               \
+#define QL_DEFINE_SLOT(slot, exportName, programs, result, arguments)                              \
     ql_binding::Entry<result arguments> slot{#exportName};
 QL_ENTRIES(QL_DEFINE_SLOT)
 #undef QL_DEFINE_SLOT
@@ -29,7 +29,7 @@ struct SlotRef {
     void** function;
 };
 
-#define QL_SLOT_REF(slot, exportName, programs, result, arguments)                                  \
+#define QL_SLOT_REF(slot, exportName, programs, result, arguments)                                 \
     SlotRef{#exportName, Binds::programs, reinterpret_cast<void**>(&slot.function)},
 const std::array kSlots{QL_ENTRIES(QL_SLOT_REF)};
 #undef QL_SLOT_REF
@@ -47,7 +47,8 @@ std::filesystem::path programFolder() {
 }
 
 void clearSlots() {
-    for (const SlotRef& s : kSlots) *s.function = nullptr;
+    for (const SlotRef& s : kSlots)
+        *s.function = nullptr;
 }
 
 bool loadLocked(Program program, const std::string& file) {
@@ -61,7 +62,8 @@ bool loadLocked(Program program, const std::string& file) {
     for (const SlotRef& s : kSlots) {
         if (!bindsFor(s.binds, program)) continue;
         *s.function = dlsym(handle, s.exportName);
-        if (!*s.function && std::find(gUnbound.begin(), gUnbound.end(), s.exportName) == gUnbound.end())
+        if (!*s.function &&
+            std::find(gUnbound.begin(), gUnbound.end(), s.exportName) == gUnbound.end())
             gUnbound.emplace_back(s.exportName);
     }
     return true;
@@ -69,7 +71,9 @@ bool loadLocked(Program program, const std::string& file) {
 
 } // namespace
 
-void ql_binding::noteMissingEntry(const char* exportName) { tMissingEntry = exportName; }
+void ql_binding::noteMissingEntry(const char* exportName) {
+    tMissingEntry = exportName;
+}
 
 const char* BoardLibraryFileName(Program program) {
     return program == Program::Daq ? "VXdaq_api_x64.dll" : "VXdsa_api.dll";
@@ -121,9 +125,11 @@ std::vector<std::string> UnboundEntryNames() {
     return gUnbound;
 }
 
-const char* TakeMissingEntry() { return std::exchange(tMissingEntry, nullptr); }
+const char* TakeMissingEntry() {
+    return std::exchange(tMissingEntry, nullptr);
+}
 
 std::string MissingEntryText(Program program, const char* exportName) {
-    return std::string("The board library ") + BoardLibraryFileName(program) +
-           " has no entry " + exportName;
+    return std::string("The board library ") + BoardLibraryFileName(program) + " has no entry " +
+           exportName;
 }

@@ -8,9 +8,13 @@
 
 namespace {
 
-bool flag(uint32_t v) { return (v & 0xFF) != 0; }
+bool flag(uint32_t v) {
+    return (v & 0xFF) != 0;
+}
 
-bool hasAll(uint32_t v, uint32_t bits) { return (v & bits) == bits; }
+bool hasAll(uint32_t v, uint32_t bits) {
+    return (v & bits) == bits;
+}
 
 // The first pattern whose bits are all set in v, else the fallback.
 int32_t firstContained(uint32_t v, std::initializer_list<uint32_t> patterns, uint32_t fallback) {
@@ -104,9 +108,10 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
         TExtTriggerRec& t = info.ExtTrigger;
         t.Mode = firstContained(trigger, kTriggerModesDsa, 0x20000);
         const uint32_t isel = trigger & 0xF0020000;
-        t.IselMode = (isel == 0x90020000 || isel == 0x80020000 || isel == 0x70020000 || isel == 0x60020000)
-                         ? int32_t(isel)
-                         : 0x20000;
+        t.IselMode =
+            (isel == 0x90020000 || isel == 0x80020000 || isel == 0x70020000 || isel == 0x60020000)
+                ? int32_t(isel)
+                : 0x20000;
         t.UseOutput = hasAll(trigger, 0x100010);
         t.OutputMode = firstContained(trigger, {0x100400, 0x100200, 0x100100}, 0x100000);
         t.Timebase = int32_t(trigger & kTimebaseMask);
@@ -125,14 +130,18 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
             const uint32_t timebase = v & kTimebaseMask;
             d.UseMultiplier = timebase == 0x81000;
             d.Timebase = int32_t(timebase);
-            if (d.UseMultiplier) d.Multiplier = int32_t(read(563 + 3 * k));
-            else d.Divisor = int32_t(read(561 + 3 * k));
+            if (d.UseMultiplier)
+                d.Multiplier = int32_t(read(563 + 3 * k));
+            else
+                d.Divisor = int32_t(read(561 + 3 * k));
             startAndAsync(d, v);
             d.Mode = int32_t(timebase);
         }
     }
 
-    const auto outputMode = [](uint32_t v) { return firstContained(v, {0x200004, 0x200002, 0x200001}, 0x200000); };
+    const auto outputMode = [](uint32_t v) {
+        return firstContained(v, {0x200004, 0x200002, 0x200001}, 0x200000);
+    };
 
     TClkDivRec& out0 = info.ClkOut[0];
     out0.Enable = flag(read(1286));
@@ -184,7 +193,8 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
 
     info.UseExtraCtr = flag(read(1320));
     info.UseExtPLLClock = info.SpecInfo.SupportExtPLLClock && flag(read(1321));
-    for (TSenseInfo& sense : info.SenseInfo) sense.UseExtGND = false;
+    for (TSenseInfo& sense : info.SenseInfo)
+        sense.UseExtGND = false;
     if (info.SpecInfo.ModelNo & 0x400) {
         info.SenseInfo[0].UseExtGND = flag(read(1536));
         info.SenseInfo[1].UseExtGND = flag(read(1537));
@@ -227,8 +237,10 @@ bool QlGetSpecInfoExFor(Program program, uint32_t board, TSpecInfo& spec) {
 
 TBoardSettingWords ReadBoardSettings(Program program, TBoardInfo& info, const ParamReader& read) {
     TBoardSettingWords words;
-    if (program == Program::Daq) readDaqSettings(info, read, words);
-    else readDsaSettings(info, read, words);
+    if (program == Program::Daq)
+        readDaqSettings(info, read, words);
+    else
+        readDsaSettings(info, read, words);
     return words;
 }
 

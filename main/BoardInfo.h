@@ -35,8 +35,8 @@ struct TSpecInfo {
     bool SupportExtClock = false;
     bool SupportCTR_ClkOut = false;
     bool SupportCTR_SharedDI = false;
-    bool SupportMultiplex = false;   // data-acquisition boards
-    bool EnabledMultiplex = false;   // data-acquisition boards
+    bool SupportMultiplex = false; // data-acquisition boards
+    bool EnabledMultiplex = false; // data-acquisition boards
     bool SupportExtraCtr = false;
     bool EnabledExtraCtr = false;
     bool SupportCTR_ADJ = false;
@@ -57,7 +57,7 @@ struct TClkDivRec {
     bool Enable = false;
     bool UseOutput = false;
     int32_t Divisor = 0;
-    bool UseAsync = false;      // data-acquisition boards
+    bool UseAsync = false; // data-acquisition boards
     int32_t AsyncSel = 0;
     int32_t Timebase = 0;
     int32_t Mode = 0;
@@ -73,8 +73,8 @@ struct TClkDivRec {
 struct TExtTriggerRec {
     int32_t Mode = 0;
     bool UseOutput = false;
-    bool Invert = false;      // data-acquisition boards
-    int32_t IselMode = 0;     // dynamic-signal boards, from here on
+    bool Invert = false;  // data-acquisition boards
+    int32_t IselMode = 0; // dynamic-signal boards, from here on
     int32_t Timebase = 0;
     int32_t OutputMode = 0;
 };

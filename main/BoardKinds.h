@@ -21,4 +21,6 @@ QString ModelName(Program program, uint32_t modelNo);
 
 // The older dynamic-signal models, which use the older clock-output layout and lack the
 // newer clock settings.
-constexpr bool IsOlderModel(uint32_t modelNo) { return modelNo >= 0x121A && modelNo <= 0x121C; }
+constexpr bool IsOlderModel(uint32_t modelNo) {
+    return modelNo >= 0x121A && modelNo <= 0x121C;
+}

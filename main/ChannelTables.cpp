@@ -4,16 +4,23 @@
 
 namespace {
 
-bool isEventCounting(int32_t kind) { return kind == 0 || kind == 1 || kind == 9 || kind == 10 || kind == 11; }
+bool isEventCounting(int32_t kind) {
+    return kind == 0 || kind == 1 || kind == 9 || kind == 10 || kind == 11;
+}
 
 // Milliseconds per tick of the 80, 40, 20 and 10 MHz counter timebases.
 std::optional<double> tickPeriodMs(int32_t transferMode) {
     switch (transferMode) {
-    case 0: return 0.0000125;
-    case 1: return 0.000025;
-    case 2: return 0.00005;
-    case 3: return 0.0001;
-    default: return std::nullopt;
+    case 0:
+        return 0.0000125;
+    case 1:
+        return 0.000025;
+    case 2:
+        return 0.00005;
+    case 3:
+        return 0.0001;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -38,7 +45,8 @@ int32_t TChannelTables::counterTransferMode(Program program, size_t ch) const {
 }
 
 bool TChannelTables::counterSelectSubCTR(Program program, size_t ch) const {
-    if (program == Program::Daq) return ch < CTRDaq.size() && CTRDaq[ch].PropSuperCTR.SelectSubCTR != 0;
+    if (program == Program::Daq)
+        return ch < CTRDaq.size() && CTRDaq[ch].PropSuperCTR.SelectSubCTR != 0;
     return ch < CTRDsa.size() && CTRDsa[ch].ChannelCTR.SelectSubCTR != 0;
 }
 
@@ -68,7 +76,8 @@ bool BuildFreqMeasures(Program program, const TChannelTables& tables, int32_t co
 namespace {
 
 int64_t countDifference(int32_t previous, int32_t current) {
-    return current < previous ? (int64_t(0x7FFFFFFF) - previous) + current : int64_t(current) - previous;
+    return current < previous ? (int64_t(0x7FFFFFFF) - previous) + current
+                              : int64_t(current) - previous;
 }
 
 } // namespace

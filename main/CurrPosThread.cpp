@@ -90,4 +90,6 @@ bool TCurrPosThread::Pause(int ms) {
     return !isInterruptionRequested();
 }
 
-void TCurrPosThread::Show(const QString& text, bool beat) { w.PostPosition(text, beat); }
+void TCurrPosThread::Show(const QString& text, bool beat) {
+    w.PostPosition(text, beat);
+}

@@ -11,7 +11,8 @@ void TPassUpdate::merge(TPassUpdate&& later) {
         peakFrequency = std::move(later.peakFrequency);
         peakAmplitude = std::move(later.peakAmplitude);
     }
-    for (auto& [key, text] : later.cells) cells[key] = std::move(text);
+    for (auto& [key, text] : later.cells)
+        cells[key] = std::move(text);
     if (later.clearMemo) {
         clearMemo = true;
         memoLines.clear();

@@ -20,9 +20,9 @@ struct TPassUpdate {
     double xStep = 1;                        // ...times this step
     QString peakFrequency, peakAmplitude;    // the spectrum's peak report, when given
     std::map<std::tuple<TGrid, int, int>, QString> cells; // (grid, row, column) -> text
-    bool clearMemo = false;                  // clear Memo1 before the lines
+    bool clearMemo = false;                               // clear Memo1 before the lines
     QStringList memoLines;
-    QString passTime;                        // the pass time text, when measured
+    QString passTime; // the pass time text, when measured
 
     // Folds a later pass into this one.
     void merge(TPassUpdate&& later);

@@ -15,7 +15,8 @@ const QChar kTab = QLatin1Char('\t');
 
 void appendHexDigits(QString& line, uint32_t value, int digits) {
     static const char hex[] = "0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) line += QLatin1Char(hex[(value >> shift) & 0xF]);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        line += QLatin1Char(hex[(value >> shift) & 0xF]);
 }
 
 // "%11.0f": the value rounded to a whole number, right-aligned in eleven places.
@@ -29,18 +30,24 @@ void AppendScaled(QString& line, double value) {
     // The locale supplies only the decimal separator; the digits are formatted directly.
     const QString separator = QLocale().decimalPoint();
     char digits[350];
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, 5).ptr;
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, 5)
+            .ptr;
     line += value < 0 ? QLatin1Char('-') : QLatin1Char(' ');
     for (const char* p = digits; p < end; ++p) {
-        if (*p == '.') line += separator;
-        else line += QLatin1Char(*p);
+        if (*p == '.')
+            line += separator;
+        else
+            line += QLatin1Char(*p);
     }
 }
 
 void AppendCounter(QString& line, int32_t value, bool binary, bool subColumn, bool subFollows) {
     if (subColumn) line += QLatin1Char('[');
-    if (binary) appendHexDigits(line, uint32_t(value), 8);
-    else appendWhole(line, double(value));
+    if (binary)
+        appendHexDigits(line, uint32_t(value), 8);
+    else
+        appendWhole(line, double(value));
     if (subColumn) {
         line += QLatin1Char(']');
         line += kTab;
@@ -50,8 +57,10 @@ void AppendCounter(QString& line, int32_t value, bool binary, bool subColumn, bo
 }
 
 void AppendDigital(QString& line, uint32_t value, bool binary) {
-    if (binary) appendHexDigits(line, value, 8);
-    else line += BitsToText(value, 32, 4);
+    if (binary)
+        appendHexDigits(line, value, 8);
+    else
+        line += BitsToText(value, 32, 4);
     line += kTab;
 }
 
@@ -60,8 +69,8 @@ void AppendHex(QString& line, uint32_t value, int digits) {
     line += kTab;
 }
 
-TCaptureFile::TCaptureFile(const QString& path, int32_t analogCount, int32_t counterCount, int32_t rate,
-                           int32_t scanSize)
+TCaptureFile::TCaptureFile(const QString& path, int32_t analogCount, int32_t counterCount,
+                           int32_t rate, int32_t scanSize)
     : file_(std::fopen(path.toLocal8Bit().constData(), "wb")) {
     if (!file_) return;
     const int32_t header[5] = {analogCount, counterCount, 0, rate, scanSize};
@@ -80,7 +89,8 @@ void TCaptureFile::writeLine(const QString& line) {
     if (!file_) return;
     // UTF-16 little-endian on every host: QChar holds the code unit, written byte by byte.
     buffer_.resize(size_t(line.size()) + 2);
-    for (qsizetype i = 0; i < line.size(); ++i) buffer_[size_t(i)] = line[i].unicode();
+    for (qsizetype i = 0; i < line.size(); ++i)
+        buffer_[size_t(i)] = line[i].unicode();
     buffer_[size_t(line.size())] = u'\r';
     buffer_[size_t(line.size()) + 1] = u'\n';
     static_assert(std::endian::native == std::endian::little, "the capture file is little-endian");

@@ -27,7 +27,8 @@ void AppendHex(QString& line, uint32_t value, int digits);
 class TCaptureFile {
 public:
     // An empty file when it cannot be created: the run goes on without it.
-    TCaptureFile(const QString& path, int32_t analogCount, int32_t counterCount, int32_t rate, int32_t scanSize);
+    TCaptureFile(const QString& path, int32_t analogCount, int32_t counterCount, int32_t rate,
+                 int32_t scanSize);
     ~TCaptureFile();
     TCaptureFile(const TCaptureFile&) = delete;
     TCaptureFile& operator=(const TCaptureFile&) = delete;

@@ -13,11 +13,16 @@ public:
     void resize(size_t channels);
     size_t size() const { return BufferPos.size(); }
 
-    daq::TQlBoardReadData daqRecord() { return {BufferPos.data(), BufferInc.data(), ReadBlock.data()}; }
-    dsa::TQlBoardReadData dsaRecord() { return {BufferPos.data(), BufferInc.data(), ReadBlock.data()}; }
+    daq::TQlBoardReadData daqRecord() {
+        return {BufferPos.data(), BufferInc.data(), ReadBlock.data()};
+    }
+    dsa::TQlBoardReadData dsaRecord() {
+        return {BufferPos.data(), BufferInc.data(), ReadBlock.data()};
+    }
     // The skipping reads' form, with the absolute ring addresses as well.
     dsa::TQlBoardReadDataAdv dsaAdvRecord() {
-        return {BufferPos.data(), BufferInc.data(), ReadBlock.data(), AbsStart.data(), AbsEnd.data()};
+        return {BufferPos.data(), BufferInc.data(), ReadBlock.data(), AbsStart.data(),
+                AbsEnd.data()};
     }
 
     std::vector<int32_t> BufferPos;

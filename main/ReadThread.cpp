@@ -16,20 +16,26 @@
 
 namespace {
 
-int64_t counterNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+int64_t counterNow() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
 
 constexpr int64_t kCounterFrequency =
     std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
 
 // The 32-bit buffer addresses of the read records, widened with sign extension.
-template <class T> const T* sampleAt(int32_t address) { return reinterpret_cast<const T*>(intptr_t(address)); }
+template <class T> const T* sampleAt(int32_t address) {
+    return reinterpret_cast<const T*>(intptr_t(address));
+}
 
 // Memo lines that may wait for the window before the thread holds back.
 constexpr int kMaxPendingMemoLines = 200000;
 
 } // namespace
 
-TAcqThread::TAcqThread(TfrmMain& window) : w(window) { setObjectName(QStringLiteral("read-loop")); }
+TAcqThread::TAcqThread(TfrmMain& window) : w(window) {
+    setObjectName(QStringLiteral("read-loop"));
+}
 
 TAcqThread::~TAcqThread() {
     requestInterruption();
@@ -79,8 +85,9 @@ void TAcqThread::StartSequence() {
     const TRunOptions options = w.RunOptions();
     if (options.SaveFile) {
         const auto rate = int32_t(std::trunc(StrToFloatDef(options.SamplingRateText, 0)));
-        FCapture = std::make_unique<TCaptureFile>(localPath(QStringLiteral(".\\adccap.dat")), w.FChannelCountAI,
-                                                  w.FChannelCountCTR, rate, StrToIntDef(options.ScanSizeText, 0));
+        FCapture = std::make_unique<TCaptureFile>(localPath(QStringLiteral(".\\adccap.dat")),
+                                                  w.FChannelCountAI, w.FChannelCountCTR, rate,
+                                                  StrToIntDef(options.ScanSizeText, 0));
     }
     w.SetRunning(true);
     FScanSize = StrToInt(options.ScanSizeText);
@@ -121,9 +128,10 @@ void TAcqThread::FailureDump(TPassUpdate& update) {
     if (base == 0) return;
     for (uint32_t k = 0; k < 4; ++k) {
         const uint32_t offset = base + 4 * k;
-        update.memoLines << QStringLiteral("0x%1: 0x%2")
-                                .arg(QString::number(offset, 16).toUpper().rightJustified(4, QLatin1Char('0')))
-                                .arg(IntToHex(read(offset), 8));
+        update.memoLines
+            << QStringLiteral("0x%1: 0x%2")
+                   .arg(QString::number(offset, 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                   .arg(IntToHex(read(offset), 8));
     }
 }
 
@@ -144,7 +152,9 @@ void TAcqThread::Post(TPassUpdate&& update) {
         QThread::msleep(1);
 }
 
-void TAcqThread::Blink(bool overflow) { w.DoProcess(overflow); }
+void TAcqThread::Blink(bool overflow) {
+    w.DoProcess(overflow);
+}
 
 void TReadThread::PrepareRun() {
     const auto board = uint32_t(w.SyncBoardNo);
@@ -163,7 +173,8 @@ bool TReadThread::Pass() {
     const TRunOptions options = w.RunOptions();
     bool ok;
     if (FSkipMode) {
-        auto ai = w.FDataAI.dsaAdvRecord(), ctr = w.FDataCTR.dsaAdvRecord(), di = w.FDataDI.dsaAdvRecord();
+        auto ai = w.FDataAI.dsaAdvRecord(), ctr = w.FDataCTR.dsaAdvRecord(),
+             di = w.FDataDI.dsaAdvRecord();
         ok = QlSyncGetDataEx1(board, &ai, &ctr, &di);
     } else if (w.isDsa()) {
         auto ai = w.FDataAI.dsaRecord(), ctr = w.FDataCTR.dsaRecord(), di = w.FDataDI.dsaRecord();
@@ -175,8 +186,9 @@ bool TReadThread::Pass() {
     if (!ok) return ReadFailed();
 
     // A kind whose first element reports no block: nothing to show yet.
-    const std::pair<int32_t, const TReadPositions*> kinds[] = {
-        {w.FChannelCountAI, &w.FDataAI}, {w.FChannelCountCTR, &w.FDataCTR}, {w.FChannelCountDI, &w.FDataDI}};
+    const std::pair<int32_t, const TReadPositions*> kinds[] = {{w.FChannelCountAI, &w.FDataAI},
+                                                               {w.FChannelCountCTR, &w.FDataCTR},
+                                                               {w.FChannelCountDI, &w.FDataDI}};
     for (const auto& [count, data] : kinds) {
         if (count > 0 && !data->ReadBlock.empty() && data->ReadBlock[0] <= 0) {
             QThread::msleep(1);
@@ -191,7 +203,9 @@ bool TReadThread::Pass() {
     TPassUpdate update;
     if (options.Graph) {
         switch (options.ActivePage) {
-        case TfrmMain::PageAnalog: FeedAnalog(update, n, FSkipMode); break;
+        case TfrmMain::PageAnalog:
+            FeedAnalog(update, n, FSkipMode);
+            break;
         case TfrmMain::PageCounter: {
             const TCounterColumns columns = CounterColumns();
             std::vector<int32_t> shown(columns.size());
@@ -200,9 +214,14 @@ bool TReadThread::Pass() {
             FeedCounter(update, n, columns, shown);
             break;
         }
-        case TfrmMain::PageFrequency: FeedFrequency(update, n, CounterColumns()); break;
-        case TfrmMain::PageDI: FeedDigital(update, DigitalColumns()); break;
-        default: break;
+        case TfrmMain::PageFrequency:
+            FeedFrequency(update, n, CounterColumns());
+            break;
+        case TfrmMain::PageDI:
+            FeedDigital(update, DigitalColumns());
+            break;
+        default:
+            break;
         }
     }
     if (options.RawData || options.SaveFile) RawLines(update, options, n, FSkipMode);
@@ -250,13 +269,14 @@ void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
         ys.resize(size_t(n));
         const bool packed = !w.isDsa() || (i < w.FCorrPacked.size() && w.FCorrPacked[i]);
         if (skip && !packed) { // the ring may wrap inside the block
-            for (int j = 0; j < n; ++j) ys[size_t(j)] = AnalogValue(i, j, skip);
+            for (int j = 0; j < n; ++j)
+                ys[size_t(j)] = AnalogValue(i, j, skip);
         } else if (packed) {
-            ScaleSamples(sampleAt<int16_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n), w.FCorrGain[i],
-                         w.FCorrOffset[i], ys.data());
+            ScaleSamples(sampleAt<int16_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n),
+                         w.FCorrGain[i], w.FCorrOffset[i], ys.data());
         } else {
-            ScaleSamples(sampleAt<int32_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n), w.FCorrGain[i],
-                         w.FCorrOffset[i], ys.data());
+            ScaleSamples(sampleAt<int32_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n),
+                         w.FCorrGain[i], w.FCorrOffset[i], ys.data());
         }
     }
 }
@@ -264,14 +284,16 @@ void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
 TCounterColumns TReadThread::CounterColumns() const {
     const TReadPositions& d = w.FDataCTR;
     TCounterColumns columns(size_t(w.FActiveChannelsCNT));
-    for (size_t c = 0; c < columns.size(); ++c) columns[c] = {sampleAt<int32_t>(d.BufferPos[c]), d.BufferInc[c]};
+    for (size_t c = 0; c < columns.size(); ++c)
+        columns[c] = {sampleAt<int32_t>(d.BufferPos[c]), d.BufferInc[c]};
     return columns;
 }
 
 TDigitalColumns TReadThread::DigitalColumns() const {
     const TReadPositions& d = w.FDataDI;
     TDigitalColumns columns(size_t(w.FChannelCountDI));
-    for (size_t k = 0; k < columns.size(); ++k) columns[k] = {sampleAt<uint32_t>(d.BufferPos[k]), d.BufferInc[k]};
+    for (size_t k = 0; k < columns.size(); ++k)
+        columns[k] = {sampleAt<uint32_t>(d.BufferPos[k]), d.BufferInc[k]};
     return columns;
 }
 
@@ -292,7 +314,8 @@ void TAcqThread::FeedCounter(TPassUpdate& update, int n, const TCounterColumns& 
             w.FSumCTR[size_t(r)] = v;
             update.cells[{TGrid::Counter, r + 1, 1}] = QString::number(v);
             std::vector<double> ys(static_cast<size_t>(n));
-            for (int j = 0; j < n; ++j) ys[size_t(j)] = columns[c][j];
+            for (int j = 0; j < n; ++j)
+                ys[size_t(j)] = columns[c][j];
             update.series.resize(size_t(r) + 1);
             update.series[size_t(r)] = std::move(ys);
         }
@@ -300,7 +323,8 @@ void TAcqThread::FeedCounter(TPassUpdate& update, int n, const TCounterColumns& 
     }
 }
 
-void TAcqThread::FeedFrequency(TPassUpdate& update, int steps, const TCounterColumns& columns) const {
+void TAcqThread::FeedFrequency(TPassUpdate& update, int steps,
+                               const TCounterColumns& columns) const {
     update.page = TfrmMain::PageFrequency;
     update.series.resize(w.FFreqMeasures.size());
     for (size_t e = 0; e < w.FFreqMeasures.size(); ++e) {
@@ -320,10 +344,12 @@ void TAcqThread::FeedFrequency(TPassUpdate& update, int steps, const TCounterCol
 
 void TAcqThread::FeedDigital(TPassUpdate& update, const TDigitalColumns& columns) const {
     for (size_t k = 0; k < columns.size(); ++k)
-        if (columns[k].first) update.cells[{TGrid::DI, int(k) + 1, 1}] = BitsToText(columns[k][0], 32, 4);
+        if (columns[k].first)
+            update.cells[{TGrid::DI, int(k) + 1, 1}] = BitsToText(columns[k][0], 32, 4);
 }
 
-void TAcqThread::AppendCounterDigital(QString& line, int j, bool binary, const TCounterColumns& counters,
+void TAcqThread::AppendCounterDigital(QString& line, int j, bool binary,
+                                      const TCounterColumns& counters,
                                       const TDigitalColumns& digital) const {
     const size_t columns = counters.size();
     for (size_t c = 0; c < columns; ++c) {
@@ -335,7 +361,8 @@ void TAcqThread::AppendCounterDigital(QString& line, int j, bool binary, const T
         if (column.first) AppendDigital(line, column[j], binary);
 }
 
-void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip) const {
+void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int n,
+                           bool skip) const {
     const bool dsa = w.isDsa();
     update.clearMemo = options.ClearList;
     const TCounterColumns counters = dsa ? TCounterColumns() : CounterColumns();
@@ -364,7 +391,8 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
             // The memo shows the running averages of the block, one line per channel.
             QStringList lines;
             for (size_t i = 0; i < nAI; ++i)
-                lines << QString::asprintf("CH_%d : %2.5f", QlSyncGetChannelNo(uint32_t(w.SyncBoardNo), uint32_t(i)),
+                lines << QString::asprintf("CH_%d : %2.5f",
+                                           QlSyncGetChannelNo(uint32_t(w.SyncBoardNo), uint32_t(i)),
                                            FAverages[i] / n);
             line = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
             if (options.RawData) {

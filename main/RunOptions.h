@@ -11,7 +11,7 @@ struct TRunOptions {
     bool RawData = false;
     bool SaveFile = false;
     bool Binary = true;
-    bool Average = false;   // dynamic-signal program's "aver"
+    bool Average = false; // dynamic-signal program's "aver"
     bool ClearList = false;
     bool Snapshot = false;
     bool UseAISkip = false; // dynamic-signal program
@@ -21,6 +21,6 @@ struct TRunOptions {
     double ChartSpan = 100; // Chart1's bottom-axis span
     QString ScanSizeText;
     QString SnapshotText;
-    QString LoopDelayText;  // data-acquisition program
+    QString LoopDelayText; // data-acquisition program
     QString SamplingRateText;
 };

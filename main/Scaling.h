@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // `step` is the distance between samples, in samples.
-void ScaleSamples(const int16_t* samples, std::ptrdiff_t step, std::size_t count, float gain, int32_t offset,
-                  double* values);
-void ScaleSamples(const int32_t* samples, std::ptrdiff_t step, std::size_t count, float gain, int32_t offset,
-                  double* values);
+void ScaleSamples(const int16_t* samples, std::ptrdiff_t step, std::size_t count, float gain,
+                  int32_t offset, double* values);
+void ScaleSamples(const int32_t* samples, std::ptrdiff_t step, std::size_t count, float gain,
+                  int32_t offset, double* values);

@@ -1,10 +1,10 @@
 #include "main/fMain.h"
 
 #include "board/TarviDaq_api.h"
-#include "platform/Dialogs.h"
 #include "main/CurrPosThread.h"
 #include "main/ReadThread.h"
 #include "main/ReadThreadLV.h"
+#include "platform/Dialogs.h"
 #include "platform/EventObject.h"
 #include "platform/Version.h"
 
@@ -50,14 +50,16 @@ QTableWidget* grid(const char* name, const QStringList& headers, const QList<int
     g->setHorizontalHeaderLabels(headers);
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(18);
-    for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < widths.size(); ++c)
+        g->setColumnWidth(c, widths[c]);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return g;
 }
 
 const char* const kWindowFunctions[] = {
-    "Rectangular", "Bartlett",        "Hamming",         "Hanning",         "Blackman", "Blackman-Harris",
-    "Welch",       "Gaussian(a=2.5)", "Gaussian(a=3.5)", "Gaussian(a=4.5)", "Flat Top",
+    "Rectangular",     "Bartlett",        "Hamming",  "Hanning",
+    "Blackman",        "Blackman-Harris", "Welch",    "Gaussian(a=2.5)",
+    "Gaussian(a=3.5)", "Gaussian(a=4.5)", "Flat Top",
 };
 
 } // namespace
@@ -94,7 +96,8 @@ TfrmMain::~TfrmMain() {
 }
 
 QString TfrmMain::StartupCaption() const {
-    const QString title = isDsa() ? QStringLiteral("TARVI-DSA Test") : QStringLiteral("TARVI-1616 Test(x64)");
+    const QString title =
+        isDsa() ? QStringLiteral("TARVI-DSA Test") : QStringLiteral("TARVI-1616 Test(x64)");
     return QStringLiteral("%1 - v%2").arg(title, VersionText());
 }
 
@@ -153,8 +156,10 @@ void TfrmMain::buildForm() {
                 [this] { runGuarded(this, [this] { btCheckPossibleSrClick(); }); });
     connect(btnBoardInfo, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnBoardInfoClick(); }); });
-    connect(btnStart, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnStartClick(); }); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { btnStopClick(); }); });
+    connect(btnStart, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { btnStartClick(); }); });
+    connect(btnStop, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { btnStopClick(); }); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
         if (reset)
             connect(reset, &QPushButton::clicked, this,
@@ -165,7 +170,8 @@ void TfrmMain::buildForm() {
 
     // The reading threads work on a copy of these controls, renewed whenever one changes.
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
-        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, &TfrmMain::RefreshRunOptions);
+        if (b->isCheckable())
+            connect(b, &QAbstractButton::toggled, this, &TfrmMain::RefreshRunOptions);
     for (QLineEdit* e : {txtScanSize, txtSnapshot, txtSamplingRate, edReadLoopDelay})
         if (e) connect(e, &QLineEdit::textChanged, this, &TfrmMain::RefreshRunOptions);
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::RefreshRunOptions);
@@ -173,7 +179,8 @@ void TfrmMain::buildForm() {
         connect(cmbWinFunc, &QComboBox::currentIndexChanged, this, &TfrmMain::RefreshRunOptions);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     if (Button1)
-        connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });
+        connect(Button1, &QPushButton::clicked, this,
+                [this] { runGuarded(this, [this] { Button1Click(); }); });
 }
 
 QWidget* TfrmMain::buildBoardGroup() {
@@ -185,7 +192,8 @@ QWidget* TfrmMain::buildBoardGroup() {
     lstCardList->setMinimumHeight(90);
     top->addWidget(lstCardList);
     auto* info = new QVBoxLayout;
-    lblSelectedBoardNo = named<QLabel>("lblSelectedBoardNo", isDsa() ? QStringLiteral("Board: #") : QStringLiteral("Bd: #"));
+    lblSelectedBoardNo = named<QLabel>("lblSelectedBoardNo", isDsa() ? QStringLiteral("Board: #")
+                                                                     : QStringLiteral("Bd: #"));
     lblBoardInfo = named<QLabel>("lblBoardInfo");
     lblBoardInfo->setTextFormat(Qt::PlainText);
     lblBoardInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -233,7 +241,8 @@ QWidget* TfrmMain::buildAcquisitionGroup() {
     form->addRow(QStringLiteral("Rate in use:"), lblSetSampleRate);
     txtScanSize = named<QLineEdit>("txtScanSize", QStringLiteral("1000"));
     form->addRow(QStringLiteral("Scan Buffer (Count/ch):"), txtScanSize);
-    edDmaBlockCount = named<QLineEdit>("edDmaBlockCount", isDsa() ? QStringLiteral("32") : QStringLiteral("64"));
+    edDmaBlockCount =
+        named<QLineEdit>("edDmaBlockCount", isDsa() ? QStringLiteral("32") : QStringLiteral("64"));
     form->addRow(QStringLiteral("Block Count"), edDmaBlockCount);
     if (!isDsa()) {
         edTimeOut = named<QLineEdit>("edTimeOut", QStringLiteral("10000"));
@@ -246,7 +255,8 @@ QWidget* TfrmMain::buildAcquisitionGroup() {
         form->addRow(chkUseAISkip, edNoOfAISkip);
         edWantedSr = named<QLineEdit>("edWantedSr", QStringLiteral("10000"));
         form->addRow(QStringLiteral("Wanted SR:"), edWantedSr);
-        btCheckPossibleSr = named<QPushButton>("btCheckPossibleSr", QStringLiteral("Check Possible SR"));
+        btCheckPossibleSr =
+            named<QPushButton>("btCheckPossibleSr", QStringLiteral("Check Possible SR"));
         lblPossibleSr = named<QLabel>("lblPossibleSr");
         form->addRow(btCheckPossibleSr, lblPossibleSr);
     }
@@ -286,7 +296,8 @@ QWidget* TfrmMain::buildRunGroup() {
     chkUseCurrPos = named<QCheckBox>("chkUseCurrPos", QStringLiteral("Show GetCurrPos"));
     chkUseCurrPos->setChecked(!isDsa());
     chkSnapshot = named<QCheckBox>("chkSnapshot", QStringLiteral("Snap shot:"));
-    txtSnapshot = named<QLineEdit>("txtSnapshot", isDsa() ? QStringLiteral("1") : QStringLiteral("5"));
+    txtSnapshot =
+        named<QLineEdit>("txtSnapshot", isDsa() ? QStringLiteral("1") : QStringLiteral("5"));
     txtSnapshot->setMaximumWidth(60);
     layout->addWidget(chkUseMasterSlave, 0, 0);
     layout->addWidget(chkConfigStart, 0, 1);
@@ -306,7 +317,8 @@ QWidget* TfrmMain::buildRunGroup() {
     pnlLed->setFrameShadow(QFrame::Sunken);
     pnlLed->setAutoFillBackground(true);
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{btnConfig, btnStart, btnStop, btnClose, pnlLed})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnConfig, btnStart, btnStop, btnClose, pnlLed})
         buttons->addWidget(w);
     layout->addLayout(buttons, 3, 0, 1, 2);
     return box;
@@ -402,7 +414,8 @@ QWidget* TfrmMain::buildPages() {
         side->addWidget(lstFFTSeries, 1);
         fftLayout->addLayout(side, 0, 1, 2, 1);
         PageControl->addTab(fft, QStringLiteral("FFT"));
-        for (const char* name : kWindowFunctions) cmbWinFunc->addItem(QString::fromLatin1(name));
+        for (const char* name : kWindowFunctions)
+            cmbWinFunc->addItem(QString::fromLatin1(name));
         cmbWinFunc->setCurrentIndex(0);
     }
     buildChartPageInput();
@@ -420,7 +433,8 @@ void TfrmMain::setUpCharts() {
         c->leftAxis().setAutomaticMaximum(true);
         c->leftAxis().setMinimum(0);
     }
-    for (TChart* c : {Chart1, ChartCTR, ChartFreq}) c->clearSeries();
+    for (TChart* c : {Chart1, ChartCTR, ChartFreq})
+        c->clearSeries();
     if (Chart2) {
         Chart2->setTitle(QStringLiteral("FFT Test"));
         Chart2->setLegendVisible(false);
@@ -432,19 +446,23 @@ void TfrmMain::setUpCharts() {
         Chart2->clearSeries();
     }
     PageControl->setCurrentIndex(PageAnalog);
-    for (int page : {PageCounter, PageFrequency, PageDI}) PageControl->setTabVisible(page, false);
+    for (int page : {PageCounter, PageFrequency, PageDI})
+        PageControl->setTabVisible(page, false);
     if (Chart2) PageControl->setTabVisible(PageFFT, false);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The first activation runs once the window is on screen, so its messages have a parent.
-    if (FFirst) QTimer::singleShot(0, this, [this] { runGuarded(this, [this] { FormActivate(); }); });
+    if (FFirst)
+        QTimer::singleShot(0, this, [this] { runGuarded(this, [this] { FormActivate(); }); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     FClosed = true;
     // The data-acquisition program is not closed during an acquisition.
-    if (!isDsa() && !btnClose->isEnabled()) event->ignore();
-    else event->accept();
+    if (!isDsa() && !btnClose->isEnabled())
+        event->ignore();
+    else
+        event->accept();
 }

@@ -63,8 +63,8 @@ public:
     void FormActivate();
 
     // Handlers.
-    void btnChannelClick();   // the channel dialog: opening, apply and cancel restore
-    void btnConfigClick();    // the acquisition configuration
+    void btnChannelClick(); // the channel dialog: opening, apply and cancel restore
+    void btnConfigClick();  // the acquisition configuration
     void lstCardListClick();
     void chkUseMasterSlaveClick();
     void btnBoardInfoClick();
@@ -116,7 +116,8 @@ public:
     QCheckBox* chkIsBridge64;
     QCheckBox* chkBridgeScan;
     QCheckBox* chkIsSupportSubCTR = nullptr; // dynamic-signal program
-    QCheckBox* CheckBox1 = nullptr;          // a board flag; data-acquisition program: the monitor's heartbeat
+    QCheckBox* CheckBox1 =
+        nullptr; // a board flag; data-acquisition program: the monitor's heartbeat
     QPlainTextEdit* Memo1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -197,11 +198,11 @@ public:
     std::vector<int64_t> FSumCTR;
     std::vector<int64_t> FSumSubCTR;
     TReadPositions FDataAI, FDataCTR, FDataDI;
-    int32_t FNoOfAISkip = 0;          // dynamic-signal program
+    int32_t FNoOfAISkip = 0; // dynamic-signal program
 
     // Acquisition configuration.
-    void txtSamplingRateKeyPress();   // Enter in the rate edit (data-acquisition program)
-    void btCheckPossibleSrClick();    // dynamic-signal program
+    void txtSamplingRateKeyPress(); // Enter in the rate edit (data-acquisition program)
+    void btCheckPossibleSrClick();  // dynamic-signal program
 
     // Run control.
     void btnStartClick();

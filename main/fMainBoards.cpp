@@ -22,27 +22,39 @@
 
 namespace {
 
-bool flag(uint32_t v) { return (v & 0xFF) != 0; }
+bool flag(uint32_t v) {
+    return (v & 0xFF) != 0;
+}
 
 QString modeLine(Program program, int32_t mode) {
     const bool dsa = program == Program::Dsa;
     switch (mode) {
-    case 0x10000: return QStringLiteral("  Mode: Standalone");
-    case 0x10001: return QStringLiteral("  Mode: Master");
-    case 0x10002: return QStringLiteral("  Mode: Slave");
-    case 0x10003: return dsa ? QStringLiteral("  Mode: Slave Term") : QString();
-    case 0x10004: return dsa ? QStringLiteral("  Mode: Slave Master") : QStringLiteral("  Mode: SlaveMaster");
-    case 0x10005: return dsa ? QStringLiteral("  Mode: Slave Master Term") : QString();
-    default: return {};
+    case 0x10000:
+        return QStringLiteral("  Mode: Standalone");
+    case 0x10001:
+        return QStringLiteral("  Mode: Master");
+    case 0x10002:
+        return QStringLiteral("  Mode: Slave");
+    case 0x10003:
+        return dsa ? QStringLiteral("  Mode: Slave Term") : QString();
+    case 0x10004:
+        return dsa ? QStringLiteral("  Mode: Slave Master") : QStringLiteral("  Mode: SlaveMaster");
+    case 0x10005:
+        return dsa ? QStringLiteral("  Mode: Slave Master Term") : QString();
+    default:
+        return {};
     }
 }
 
-QString trueFalse(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
+QString trueFalse(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 } // namespace
 
 TBoardInfo* TfrmMain::BoardInfoAt(int listIndex) const {
-    return listIndex >= 0 && listIndex < int(FBoards.size()) ? FBoards[size_t(listIndex)].get() : nullptr;
+    return listIndex >= 0 && listIndex < int(FBoards.size()) ? FBoards[size_t(listIndex)].get()
+                                                             : nullptr;
 }
 
 uint32_t TfrmMain::ReadParam(uint32_t board, uint32_t id) {
@@ -79,12 +91,14 @@ void TfrmMain::FormActivate() {
             w->setEnabled(false);
     } else {
         if (isDsa()) {
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+            const std::chrono::duration<double> elapsed =
+                std::chrono::steady_clock::now() - started;
             Edit1->setText(QString::number(elapsed.count()));
         }
         BoardCount = std::max(QlGetBoardCount(), 0);
         if (BoardCount == 0) dialogs().showMessage(this, QStringLiteral("Device not found!"));
-        for (int i = 0; i < BoardCount; ++i) Check(QlOpen(uint32_t(i)));
+        for (int i = 0; i < BoardCount; ++i)
+            Check(QlOpen(uint32_t(i)));
         EnumerateBoards();
         if (!isDsa()) chkUseMasterSlaveClick();
         if (const TBoardInfo* info = SelectedBoardInfo(); info && !isDsa())
@@ -98,13 +112,15 @@ void TfrmMain::AutoStart() {
     chkUseMasterSlave->setChecked(true);
     chkUseMasterSlaveClick();
     chkSnapshot->setChecked(m_iAutoSnapShotCnt != 0);
-    txtSnapshot->setText(m_iAutoSnapShotCnt != 0 ? QString::number(m_iAutoSnapShotCnt) : QStringLiteral("5"));
+    txtSnapshot->setText(m_iAutoSnapShotCnt != 0 ? QString::number(m_iAutoSnapShotCnt)
+                                                 : QStringLiteral("5"));
     chkConfigStart->setChecked(true);
     // Every analog input of the group.
     const auto group = uint32_t(SyncBoardNo);
     const int32_t inputs = QlSyncGetMaxChannelCount(group);
     Check(QlSyncClearChannels(group));
-    for (int32_t i = 0; i < inputs; ++i) Check(QlSyncAddChannel(group, uint32_t(i)));
+    for (int32_t i = 0; i < inputs; ++i)
+        Check(QlSyncAddChannel(group, uint32_t(i)));
     if (m_bConfigAgain) {
         txtSamplingRate->setText(QString::number(m_iConfigAgainSamples));
         txtScanSize->setText(QString::number(m_iConfigAgainScanSize));
@@ -129,7 +145,8 @@ void TfrmMain::EnumerateBoards() {
         TSpecInfo spec;
         TQlBoardPciInfo pci{};
         TQlBoardIdInfo ids{};
-        if (QlGetSpecInfoExFor(FProgram, board, spec) && QlGetPciInfo(board, &pci) && QlGetBoardInfo(board, &ids)) {
+        if (QlGetSpecInfoExFor(FProgram, board, spec) && QlGetPciInfo(board, &pci) &&
+            QlGetBoardInfo(board, &ids)) {
             info->SpecInfo = spec;
             info->BoardNo = board;
             info->ModelType = spec.ModelNo;
@@ -174,7 +191,8 @@ void TfrmMain::EnumerateBoards() {
 
             // Selects the expansion module's counter adjustment; the result is not needed.
             if (isDsa() && spec.SupportCTR_ADJ) QlWriteEepromExDsa(board, 4, 0, 72, 2);
-            if (!isDsa() && spec.SupportCTR_ADJ && (spec.ModelNo & 0x10)) QlWriteEepromExDaq(board, 0, 1, 0, 72, 0);
+            if (!isDsa() && spec.SupportCTR_ADJ && (spec.ModelNo & 0x10))
+                QlWriteEepromExDaq(board, 0, 1, 0, 72, 0);
         }
         FBoards.push_back(std::move(info));
         const QSignalBlocker quiet(lstCardList);
@@ -189,7 +207,9 @@ void TfrmMain::EnumerateBoards() {
     }
 }
 
-void TfrmMain::lstCardListClick() { SelectBoard(); }
+void TfrmMain::lstCardListClick() {
+    SelectBoard();
+}
 
 void TfrmMain::SelectBoard() {
     const int index = lstCardList->currentRow();
@@ -218,7 +238,8 @@ void TfrmMain::SelectBoard() {
     }
 
     ShowBoardInfo(*info);
-    lblSelectedBoardNo->setText((isDsa() ? QStringLiteral("Board: #%1") : QStringLiteral("Bd: #%1")).arg(index));
+    lblSelectedBoardNo->setText(
+        (isDsa() ? QStringLiteral("Board: #%1") : QStringLiteral("Bd: #%1")).arg(index));
     SelectedBoardNo = index;
     if (!isDsa()) SelectedModelNo = info->SpecInfo.ModelNo;
 
@@ -271,7 +292,8 @@ void TfrmMain::ShowBoardInfo(const TBoardInfo& info) {
     }
     if (const QString mode = modeLine(FProgram, info.BoardMode); !mode.isEmpty()) lines << mode;
     if (isDsa())
-        lines << QStringLiteral("Serial: %1 [%2]").arg(info.SerialNo, IntToHex(info.SpecInfo.FpgaMainVer, 3));
+        lines << QStringLiteral("Serial: %1 [%2]")
+                     .arg(info.SerialNo, IntToHex(info.SpecInfo.FpgaMainVer, 3));
     else
         lines << QStringLiteral("Serial: %1").arg(info.SerialNo);
     lblBoardInfo->setText(lines.join('\n'));
@@ -296,7 +318,8 @@ void TfrmMain::chkUseMasterSlaveClick() {
                 slaveMaster = pci.Master && !SetForceMaster;
             }
             Check(slaveMaster ? QlSyncSetSlaveMaster(0) : QlSyncSetMaster(0));
-            for (int i = 1; i < BoardCount; ++i) Check(QlSyncAddSlave(uint32_t(i)));
+            for (int i = 1; i < BoardCount; ++i)
+                Check(QlSyncAddSlave(uint32_t(i)));
             RefreshGroupMaxima();
         }
     } else if (boards && selected >= 0) {

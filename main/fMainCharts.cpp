@@ -197,8 +197,10 @@ void TfrmMain::SetUpPages() {
     // configuration with it, so such a minimum goes back to 0.
     if (!isDsa()) {
         TChartAxis& time = Chart1->bottomAxis();
-        if (time.minimum() > 100) time.setRange(0, 100);
-        else time.setMaximum(100);
+        if (time.minimum() > 100)
+            time.setRange(0, 100);
+        else
+            time.setMaximum(100);
     }
 
     // Analog series: only channels the library numbers, so series indexes follow the list.

@@ -12,8 +12,10 @@
 #include <QThread>
 
 void TfrmMain::onWindowThread(std::function<void()> f) {
-    if (QThread::currentThread() == thread()) f();
-    else QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    if (QThread::currentThread() == thread())
+        f();
+    else
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
 
 void TfrmMain::FailedCallButtons() {
@@ -62,5 +64,6 @@ void TfrmMain::DoProcess(bool overflow) {
 }
 
 void TfrmMain::Button1Click() {
-    dialogs().showMessage(this, QlCheckDllLoadSt() ? QStringLiteral("Multiple") : QStringLiteral("First"));
+    dialogs().showMessage(this, QlCheckDllLoadSt() ? QStringLiteral("Multiple")
+                                                   : QStringLiteral("First"));
 }

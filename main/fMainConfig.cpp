@@ -49,7 +49,8 @@ int32_t rateDivisor(float rate) {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     int32_t divisor = 1;
     if (point >= 0)
-        for (qsizetype i = point + 1; i < text.size(); ++i) divisor *= 10;
+        for (qsizetype i = point + 1; i < text.size(); ++i)
+            divisor *= 10;
     return divisor;
 }
 
@@ -75,7 +76,8 @@ void TfrmMain::btnConfigClick() {
     const bool rateBad = isDsa() ? int32_t(rateBits) < 1 : numerator < 1;
     if (rateBad) return dialogs().showMessage(this, QStringLiteral("Error Sampling rate"));
     if (scanSize <= 0) return dialogs().showMessage(this, QStringLiteral("Error ScanSize"));
-    if (SyncBoardNo < 0) return dialogs().showMessage(this, QStringLiteral("Error Master board not Defined"));
+    if (SyncBoardNo < 0)
+        return dialogs().showMessage(this, QStringLiteral("Error Master board not Defined"));
     if (!isDsa() && numerator > INT32_MAX)
         return dialogs().showMessage(this, QStringLiteral("Error Sampling rate"));
 
@@ -136,7 +138,9 @@ void TfrmMain::btnConfigClick() {
     }
 
     // Frequency meters: an odd counter counting time beside an even one counting events.
-    const auto columnChannel = [group](int32_t d) { return QlSyncGetChannelNoCTR(group, uint32_t(d)); };
+    const auto columnChannel = [group](int32_t d) {
+        return QlSyncGetChannelNoCTR(group, uint32_t(d));
+    };
     if (!BuildFreqMeasures(FProgram, ChannelTables, FChannelCountCTR, columnChannel, FFreqMeasures))
         dialogs().showMessage(this, QStringLiteral("Timer source not Assigned"));
     SetUpPages();
@@ -171,7 +175,8 @@ void TfrmMain::btnConfigClick() {
         const uint32_t div = ReadParam(group, 259);
         lblSetSampleRate->setText(formatFloatPattern(kRateFormat, div ? double(num) / div : 0.0));
         if (const TBoardInfo* info = SelectedBoardInfo()) SelectedModelNo = info->SpecInfo.ModelNo;
-        const bool fiveVolt = (SelectedModelNo & 0x4190) == 0x4190 || (SelectedModelNo & 0x41A0) == 0x41A0;
+        const bool fiveVolt =
+            (SelectedModelNo & 0x4190) == 0x4190 || (SelectedModelNo & 0x41A0) == 0x41A0;
         FCorrGain.assign(nAI, std::bit_cast<float>(fiveVolt ? kDaqGain5V : kDaqGain10V));
     }
 
@@ -184,7 +189,8 @@ void TfrmMain::txtSamplingRateKeyPress() {
     if (!rate) return dialogs().showMessage(this, QStringLiteral("Convertion Error"));
     const auto group = uint32_t(SyncBoardNo);
     Check(QlSyncSetParam(group, 272, std::bit_cast<uint32_t>(*rate)));
-    lblSetSampleRate->setText(formatFloatPattern(kRateFormat, std::bit_cast<float>(ReadParam(group, 272))));
+    lblSetSampleRate->setText(
+        formatFloatPattern(kRateFormat, std::bit_cast<float>(ReadParam(group, 272))));
 }
 
 void TfrmMain::btCheckPossibleSrClick() {

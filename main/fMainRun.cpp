@@ -172,8 +172,10 @@ void TfrmMain::ShowThreadError(const QString& text) {
 
 int TfrmMain::PostPass(TPassUpdate&& update) {
     const std::lock_guard lock(FPassMutex);
-    if (FPendingPass) FPendingPass->merge(std::move(update));
-    else FPendingPass = std::move(update);
+    if (FPendingPass)
+        FPendingPass->merge(std::move(update));
+    else
+        FPendingPass = std::move(update);
     return int(FPendingPass->memoLines.size());
 }
 
@@ -201,27 +203,35 @@ void TfrmMain::ApplyPendingPass() {
         heartbeats = std::exchange(FPendingHeartbeats, 0);
         overflow = FPendingOverflow;
     }
-    for (int i = 0; i < blinks; ++i) DoProcess(overflow);
+    for (int i = 0; i < blinks; ++i)
+        DoProcess(overflow);
     if (position) lblCurrPos->setText(*position);
     if (CheckBox1 && !isDsa())
-        for (int i = 0; i < heartbeats; ++i) CheckBox1->setChecked(!CheckBox1->isChecked());
+        for (int i = 0; i < heartbeats; ++i)
+            CheckBox1->setChecked(!CheckBox1->isChecked());
     if (!pass) return;
 
     if (pass->clearCharts)
-        for (TChart* c : {Chart1, ChartCTR, ChartFreq}) c->clearPoints();
+        for (TChart* c : {Chart1, ChartCTR, ChartFreq})
+            c->clearPoints();
     TChart* const charts[] = {Chart1, ChartCTR, ChartFreq, nullptr, Chart2};
     if (pass->page >= 0 && pass->page < int(std::size(charts)) && charts[pass->page]) {
         TChart* chart = charts[pass->page];
         for (size_t s = 0; s < pass->series.size() && int(s) < chart->seriesCount(); ++s)
-            chart->setPoints(int(s), 0.0, pass->xStep, pass->series[s].data(), pass->series[s].size());
+            chart->setPoints(int(s), 0.0, pass->xStep, pass->series[s].data(),
+                             pass->series[s].size());
     }
     for (const auto& [key, text] : pass->cells) {
         const auto& [which, row, column] = key;
-        QTableWidget* grid = which == TGrid::Counter ? grdCounter : which == TGrid::Frequency ? grdFrequency : grdDI32;
+        QTableWidget* grid = which == TGrid::Counter     ? grdCounter
+                             : which == TGrid::Frequency ? grdFrequency
+                                                         : grdDI32;
         // The grids keep their heading in the header, so row 1 is the table's first row.
         if (row - 1 >= grid->rowCount() || column >= grid->columnCount()) continue;
-        if (auto* item = grid->item(row - 1, column)) item->setText(text);
-        else grid->setItem(row - 1, column, new QTableWidgetItem(text));
+        if (auto* item = grid->item(row - 1, column))
+            item->setText(text);
+        else
+            grid->setItem(row - 1, column, new QTableWidgetItem(text));
     }
     if (pass->clearMemo) Memo1->clear();
     if (!pass->memoLines.isEmpty()) {

@@ -36,14 +36,18 @@ QString dacKey(int channel, int which) {
 
 } // namespace
 
-QString TfrmMain::SettingsFileName() { return localPath(QStringLiteral(".\\QLdaqTest.ini")); }
+QString TfrmMain::SettingsFileName() {
+    return localPath(QStringLiteral(".\\QLdaqTest.ini"));
+}
 
 void TfrmMain::ReadSettings() {
     const TIniFile ini(SettingsFileName());
-    const QString rate = ini.readString(kDefault, QStringLiteral("SampleRate"), QStringLiteral("10000"));
+    const QString rate =
+        ini.readString(kDefault, QStringLiteral("SampleRate"), QStringLiteral("10000"));
     txtSamplingRate->setText(rate);
     if (edWantedSr) edWantedSr->setText(rate);
-    txtScanSize->setText(ini.readString(kDefault, QStringLiteral("ScanSize"), QStringLiteral("1000")));
+    txtScanSize->setText(
+        ini.readString(kDefault, QStringLiteral("ScanSize"), QStringLiteral("1000")));
     chkGraph->setChecked(ini.readBool(kDefault, QStringLiteral("GraphEnable"), true));
     chkRawData->setChecked(ini.readBool(kDefault, QStringLiteral("RawDataEnable"), false));
     chkSaveFile->setChecked(ini.readBool(kDefault, QStringLiteral("RawSaveEnable"), false));
@@ -52,15 +56,18 @@ void TfrmMain::ReadSettings() {
 
     TChartAxis& value = Chart1->leftAxis();
     value.setIncrement(ini.readFloat(kDefault, QStringLiteral("ChartYInc"), 0));
-    value.setLabelFormat(ini.readString(kDefault, QStringLiteral("ChartYFormat"), QStringLiteral("0.000###")));
+    value.setLabelFormat(
+        ini.readString(kDefault, QStringLiteral("ChartYFormat"), QStringLiteral("0.000###")));
     value.setRange(-10, 10);
-    for (TChart* c : {Chart1, ChartCTR, ChartFreq}) c->bottomAxis().setRange(0, 100);
+    for (TChart* c : {Chart1, ChartCTR, ChartFreq})
+        c->bottomAxis().setRange(0, 100);
 
     if (!isDsa()) return;
     for (int ch = 0; ch < 8; ++ch) {
         auto& channel = FShiftRegData.AnalogAndDioVal[ch];
         for (const ShiftRegKey& k : kShiftRegKeys)
-            channel.*k.field = int16_t(ini.readInteger(kShiftReg, QString::fromLatin1(k.pattern).arg(ch), 0));
+            channel.*k.field =
+                int16_t(ini.readInteger(kShiftReg, QString::fromLatin1(k.pattern).arg(ch), 0));
         for (int which = 0; which < 2; ++which)
             FDacRegData[ch][which] = int16_t(ini.readInteger(kDacReg, dacKey(ch, which), 0));
     }
@@ -93,7 +100,8 @@ void TfrmMain::WriteSettings() {
         for (int ch = 0; ch < 8; ++ch) {
             const auto& channel = FShiftRegData.AnalogAndDioVal[ch];
             for (const ShiftRegKey& k : kShiftRegKeys)
-                ini.writeInteger(kShiftReg, QString::fromLatin1(k.pattern).arg(ch), channel.*k.field);
+                ini.writeInteger(kShiftReg, QString::fromLatin1(k.pattern).arg(ch),
+                                 channel.*k.field);
             for (int which = 0; which < 2; ++which)
                 ini.writeInteger(kDacReg, dacKey(ch, which), FDacRegData[ch][which]);
         }
@@ -106,5 +114,6 @@ void TfrmMain::WriteSettings() {
         ini.writeInteger(kAutoStart, QStringLiteral("AutoStartSnapshot"), m_iAutoSnapShotCnt);
     }
     if (!ini.updateFile())
-        dialogs().showMessage(this, QStringLiteral("Cannot write %1: %2").arg(SettingsFileName(), ini.errorString()));
+        dialogs().showMessage(
+            this, QStringLiteral("Cannot write %1: %2").arg(SettingsFileName(), ini.errorString()));
 }

@@ -10,13 +10,17 @@
 
 namespace {
 
-uint32_t word(int32_t bits) { return uint32_t(bits); }
+uint32_t word(int32_t bits) {
+    return uint32_t(bits);
+}
 
 // Sets one board's parameters, each through Check.
 struct BoardParams {
     TfrmMain& window;
     uint32_t board;
-    void operator()(uint32_t id, uint32_t value) const { window.Check(QlSetParam(board, id, value)); }
+    void operator()(uint32_t id, uint32_t value) const {
+        window.Check(QlSetParam(board, id, value));
+    }
 };
 
 } // namespace
@@ -93,7 +97,8 @@ void TfrmMain::SetExtTrigger() {
     if (IsOlderModel(info->SpecInfo.ModelNo)) {
         if (info->UseExtTrigger) set(262, word(t.Mode));
     } else {
-        set(262, word(t.Mode | t.IselMode | (t.UseOutput ? 0x100010 : 0x100000) | t.OutputMode | t.Timebase));
+        set(262, word(t.Mode | t.IselMode | (t.UseOutput ? 0x100010 : 0x100000) | t.OutputMode |
+                      t.Timebase));
     }
     set(1281, info->UseExtTrigger);
 }
@@ -104,8 +109,10 @@ void TfrmMain::SetSenseInfo() {
     const auto board = uint32_t(SelectedBoardNo);
     const BoardParams set{*this, board};
     if (!isDsa()) {
-        for (uint32_t g = 0; g < 4; ++g) set(266 + g, word(info->SenseInfo[g].Gain));
-        for (uint32_t g = 0; g < 4; ++g) set(1297 + g, info->SenseInfo[g].UseExtGND);
+        for (uint32_t g = 0; g < 4; ++g)
+            set(266 + g, word(info->SenseInfo[g].Gain));
+        for (uint32_t g = 0; g < 4; ++g)
+            set(1297 + g, info->SenseInfo[g].UseExtGND);
         return;
     }
     const uint32_t model = info->SpecInfo.ModelNo;
@@ -174,7 +181,8 @@ void TfrmMain::SetAdcSyncMode() {
     TBoardInfo* info = SelectedBoardInfo();
     if (!info) return;
     const auto board = uint32_t(SelectedBoardNo);
-    if (!IsOlderModel(info->SpecInfo.ModelNo)) Check(QlSetParam(board, 576, word(info->AdcSyncMode)));
+    if (!IsOlderModel(info->SpecInfo.ModelNo))
+        Check(QlSetParam(board, 576, word(info->AdcSyncMode)));
 }
 
 void TfrmMain::SetDivSigClk() {
@@ -184,8 +192,10 @@ void TfrmMain::SetDivSigClk() {
     if (IsOlderModel(info->SpecInfo.ModelNo)) return;
     for (uint32_t k = 0; k < 3; ++k) {
         const TClkDivRec& d = info->DivSig[k];
-        if ((d.Timebase & 0x8F000) == 0x81000) Check(QlSetParam(board, 563 + 3 * k, word(d.Multiplier)));
-        else Check(QlSetParam(board, 561 + 3 * k, word(d.Divisor)));
+        if ((d.Timebase & 0x8F000) == 0x81000)
+            Check(QlSetParam(board, 563 + 3 * k, word(d.Multiplier)));
+        else
+            Check(QlSetParam(board, 561 + 3 * k, word(d.Divisor)));
         Check(QlSetParam(board, 562 + 3 * k, word(d.Timebase | d.StartHigh | d.AsyncSel)));
     }
 }

@@ -25,7 +25,8 @@ bool parse(const QString& text, int32_t& out) {
     }
     if (s.isEmpty()) return false;
     for (QChar c : s)
-        if (!(base == 16 ? std::isxdigit(c.toLatin1()) : std::isdigit(c.toLatin1())) || c.unicode() > 127)
+        if (!(base == 16 ? std::isxdigit(c.toLatin1()) : std::isdigit(c.toLatin1())) ||
+            c.unicode() > 127)
             return false;
     bool ok = false;
     const qulonglong magnitude = s.toULongLong(&ok, base);
@@ -50,7 +51,8 @@ bool parse(const QString& text, int32_t& out) {
 int32_t StrToInt(const QString& text) {
     int32_t v = 0;
     if (!parse(text, v))
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw ConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return v;
 }
 
@@ -65,14 +67,16 @@ double StrToFloat(const QString& text) {
     bool ok = false;
     const double v = text == text.trimmed() ? locale.toDouble(text, &ok) : 0.0;
     if (!ok || !std::isfinite(v))
-        throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+        throw ConvertError(
+            QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
     return v;
 }
 
 int32_t HexToInt(const QString& text) {
     int32_t v = 0;
     if (!parse(QLatin1Char('$') + text, v))
-        throw ConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(text).toStdString());
+        throw ConvertError(
+            QStringLiteral("'$%1' is not a valid integer value").arg(text).toStdString());
     return v;
 }
 

@@ -34,9 +34,13 @@ IDialogs* gDialogs = &gQtDialogs;
 
 } // namespace
 
-IDialogs& dialogs() { return *gDialogs; }
+IDialogs& dialogs() {
+    return *gDialogs;
+}
 
-void setDialogs(IDialogs* replacement) { gDialogs = replacement ? replacement : &gQtDialogs; }
+void setDialogs(IDialogs* replacement) {
+    gDialogs = replacement ? replacement : &gQtDialogs;
+}
 
 void runGuarded(QWidget* parent, const std::function<void()>& handler) {
     try {

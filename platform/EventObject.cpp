@@ -12,7 +12,8 @@ TEventObject::~TEventObject() {
 
 void TEventObject::signal() {
     const uint64_t one = 1;
-    if (fd_ >= 0) [[maybe_unused]] auto n = ::write(fd_, &one, sizeof one);
+    if (fd_ >= 0) [[maybe_unused]]
+        auto n = ::write(fd_, &one, sizeof one);
 }
 
 bool TEventObject::wait(int timeoutMs) {

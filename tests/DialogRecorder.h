@@ -18,8 +18,8 @@ public:
     ~DialogRecorder() override { setDialogs(nullptr); }
 
     QStringList messages;
-    std::deque<bool> yesNoAnswers;          // empty: No
-    std::deque<QString> fileNames;          // empty: cancelled
+    std::deque<bool> yesNoAnswers; // empty: No
+    std::deque<QString> fileNames; // empty: cancelled
     // Each modal window takes the next action; the action fills the dialog and returns
     // the result it closes with. With none queued the window is cancelled.
     std::deque<std::function<int(QDialog&)>> modalActions;

@@ -9,8 +9,10 @@ SimulatorEnvironment::SimulatorEnvironment(const std::string& configText) {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a test folder");
     folder_ = pattern;
     ::setenv("QLSIM_STATE_DIR", stateFolder().c_str(), 1);
-    if (configText.empty()) ::unsetenv("QLSIM_CONFIG");
-    else writeConfig(configText);
+    if (configText.empty())
+        ::unsetenv("QLSIM_CONFIG");
+    else
+        writeConfig(configText);
 }
 
 SimulatorEnvironment::~SimulatorEnvironment() {

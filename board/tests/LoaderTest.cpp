@@ -27,7 +27,8 @@ TEST_F(Loader, EachProgramBindsExactlyItsOwnNames) {
     EXPECT_EQ(both.size(), 161u);
     for (const char* daqOnly : {"QlCheckDllLoadSt", "QlReadChip", "QlSyncGetChannelCalDacPair"})
         EXPECT_TRUE(a.count(daqOnly) && !b.count(daqOnly)) << daqOnly;
-    for (const char* dsaOnly : {"QlSampleRateCheck", "QlOpenUart", "QlSyncGetDataEx1", "QlReadDwordEx"})
+    for (const char* dsaOnly :
+         {"QlSampleRateCheck", "QlOpenUart", "QlSyncGetDataEx1", "QlReadDwordEx"})
         EXPECT_TRUE(b.count(dsaOnly) && !a.count(dsaOnly)) << dsaOnly;
 }
 

@@ -4,7 +4,11 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) bool QlInitialBoards() { return true; }
-__attribute__((visibility("default"))) int32_t QlGetBoardCount() { return 2; }
+__attribute__((visibility("default"))) bool QlInitialBoards() {
+    return true;
+}
+__attribute__((visibility("default"))) int32_t QlGetBoardCount() {
+    return 2;
+}
 
 } // extern "C"

@@ -12,26 +12,30 @@ namespace {
 ParamReader params(std::map<uint32_t, uint32_t> values) {
     return [values = std::move(values)](uint32_t id) {
         const auto it = values.find(id);
-        if (it == values.end()) throw std::out_of_range("parameter not expected: " + std::to_string(id));
+        if (it == values.end())
+            throw std::out_of_range("parameter not expected: " + std::to_string(id));
         return it->second;
     };
 }
 
 std::map<uint32_t, uint32_t> daqDefaults() {
-    return {{262, 0x20000}, {1281, 0}, {1301, 0}, {1302, 0}, {1320, 0}, {1282, 0}, {522, 1}, {524, 0x100000},
-            {1286, 0},      {513, 1},  {514, 0x200000}, {1287, 0}, {518, 1}, {519, 0x200000}};
+    return {{262, 0x20000},  {1281, 0}, {1301, 0},       {1302, 0},      {1320, 0},
+            {1282, 0},       {522, 1},  {524, 0x100000}, {1286, 0},      {513, 1},
+            {514, 0x200000}, {1287, 0}, {518, 1},        {519, 0x200000}};
 }
 
 std::map<uint32_t, uint32_t> dsaDefaults() {
-    std::map<uint32_t, uint32_t> p = {{1281, 0}, {262, 0x20000}, {1283, 0}, {1301, 0}, {1286, 0}, {514, 0x80000},
-                                      {513, 1},  {1287, 0}, {519, 0x80000}, {518, 1}, {520, 1}, {1288, 0},
-                                      {1282, 0}, {524, 0x100000}, {576, 0x80000}, {1320, 0}, {1321, 0}};
+    std::map<uint32_t, uint32_t> p = {
+        {1281, 0}, {262, 0x20000},  {1283, 0},      {1301, 0}, {1286, 0}, {514, 0x80000},
+        {513, 1},  {1287, 0},       {519, 0x80000}, {518, 1},  {520, 1},  {1288, 0},
+        {1282, 0}, {524, 0x100000}, {576, 0x80000}, {1320, 0}, {1321, 0}};
     for (uint32_t k = 0; k < 3; ++k) {
         p[561 + 3 * k] = 1;
         p[562 + 3 * k] = 0x80000;
         p[563 + 3 * k] = 0;
     }
-    for (uint32_t id = 1536; id <= 1539; ++id) p[id] = 0;
+    for (uint32_t id = 1536; id <= 1539; ++id)
+        p[id] = 0;
     return p;
 }
 
@@ -48,12 +52,16 @@ TEST(BoardSettings, DataAcquisitionWordsDecode) {
         int32_t timebase, outMode;
     } cases[] = {
         // Plain words.
-        {0x20000, 0x100000, 0x200000, 0x20000, false, false, 0x100000, 0x100000, 0x100000, 0x100000, false, false, 0x80000, 0x200000},
+        {0x20000, 0x100000, 0x200000, 0x20000, false, false, 0x100000, 0x100000, 0x100000, 0x100000,
+         false, false, 0x80000, 0x200000},
         // Trigger mode 3 is not mistaken for mode 1; output and inversion bits.
-        {0x120113, 0x100010, 0x281103, 0x20003, true, true, 0x100000, 0x100000, 0x100000, 0x100000, true, true, 0x80100, 0x200003},
-        {0x20004, 0x170312, 0x280002, 0x20004, false, false, 0x170000, 0x100002, 0x100000, 0x100300, true, false, 0x80000, 0x200002},
+        {0x120113, 0x100010, 0x281103, 0x20003, true, true, 0x100000, 0x100000, 0x100000, 0x100000,
+         true, true, 0x80100, 0x200003},
+        {0x20004, 0x170312, 0x280002, 0x20004, false, false, 0x170000, 0x100002, 0x100000, 0x100300,
+         true, false, 0x80000, 0x200002},
         // Asynchronous selection 0x110000 keeps the clock output off even with its bits set.
-        {0x20002, 0x110010, 0x200001, 0x20002, false, false, 0x110000, 0x100000, 0x100000, 0x100000, false, false, 0x80000, 0x200001},
+        {0x20002, 0x110010, 0x200001, 0x20002, false, false, 0x110000, 0x100000, 0x100000, 0x100000,
+         false, false, 0x80000, 0x200001},
     };
     for (const auto& c : cases) {
         auto p = daqDefaults();
@@ -63,7 +71,8 @@ TEST(BoardSettings, DataAcquisitionWordsDecode) {
         p[1282] = 0xA5A5A501; // a flag with noise above its low byte
         TBoardInfo info;
         const TBoardSettingWords words = ReadBoardSettings(Program::Daq, info, params(p));
-        SCOPED_TRACE(testing::Message() << std::hex << c.trigger << " " << c.clock << " " << c.clkOut);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.trigger << " " << c.clock << " " << c.clkOut);
         EXPECT_EQ(info.ExtTrigger.Mode, c.triggerMode);
         EXPECT_EQ(info.ExtTrigger.UseOutput, c.triggerOut);
         EXPECT_EQ(info.ExtTrigger.Invert, c.invert);
@@ -84,9 +93,9 @@ TEST(BoardSettings, DataAcquisitionWordsDecode) {
 TEST(BoardSettings, DynamicSignalWordsDecode) {
     auto p = dsaDefaults();
     p[262] = 0x80120000 | 0x100010 | 0x400 | 0x8B000 | 0x3; // isel 0x80020000, output, mode 3
-    p[562] = 0x81010;                                      // MCLK: multiplier, start high
+    p[562] = 0x81010;                                       // MCLK: multiplier, start high
     p[563] = 4;
-    p[565] = 0x8A080;                                      // another source: divisor, async
+    p[565] = 0x8A080; // another source: divisor, async
     p[564] = 25;
     p[514] = 0x8D000 | 0x200004;
     p[524] = 0x100210 | 0x87000;
@@ -126,7 +135,9 @@ TEST(BoardSettings, DynamicSignalWordsDecode) {
 TEST(BoardSettings, OlderDynamicSignalModelsUseTheOlderLayout) {
     // No divided-signal clocks, ADC sync, DIO output or external clock word are read.
     auto p = dsaDefaults();
-    for (uint32_t id : {561u, 562u, 563u, 564u, 565u, 566u, 567u, 568u, 569u, 576u, 1301u, 1282u, 524u}) p.erase(id);
+    for (uint32_t id :
+         {561u, 562u, 563u, 564u, 565u, 566u, 567u, 568u, 569u, 576u, 1301u, 1282u, 524u})
+        p.erase(id);
     p[514] = 0x80010 | 0x80080 | 0x200002;
     p[513] = 12;
     p[519] = 0x200008;
@@ -155,7 +166,8 @@ TEST(BoardSettings, SenseSelectsFollowTheModelBits) {
     } cases[] = {{0x1210, false, false}, {0x1420, true, false}, {0x3420, true, true}};
     for (const auto& c : cases) {
         auto p = dsaDefaults();
-        for (uint32_t id = 1536; id <= 1539; ++id) p[id] = 0x77000001;
+        for (uint32_t id = 1536; id <= 1539; ++id)
+            p[id] = 0x77000001;
         TBoardInfo info;
         info.SpecInfo.ModelNo = c.model;
         ReadBoardSettings(Program::Dsa, info, params(p));

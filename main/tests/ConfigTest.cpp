@@ -55,12 +55,14 @@ TEST_P(Configuration, RateTravelsAsNumeratorAndDivisor) {
         uint32_t numerator, divisor;
         const char* shown;
     } cases[] = {
-        {"2.5", 25, 10, "2.5"}, {"0.5", 5, 10, "0.5"}, {"10000", 10000, 1, "10000"},
-        {"0.1", 1, 10, "0.1"},  {"123.25", 12325, 100, "123.25"},
+        {"2.5", 25, 10, "2.5"},           {"0.5", 5, 10, "0.5"},
+        {"10000", 10000, 1, "10000"},     {"0.1", 1, 10, "0.1"},
+        {"123.25", 12325, 100, "123.25"},
     };
     for (const auto& c : cases) {
         configure(c.rate);
-        EXPECT_TRUE(recorder.messages.isEmpty()) << c.rate << ": " << recorder.messages.join(" | ").toStdString();
+        EXPECT_TRUE(recorder.messages.isEmpty())
+            << c.rate << ": " << recorder.messages.join(" | ").toStdString();
         EXPECT_EQ(param(0, 259), c.divisor) << c.rate;
         EXPECT_EQ(param(0, 257), c.numerator) << c.rate;
         EXPECT_EQ(param(1, 259), c.divisor) << "the whole group takes the rate";
@@ -77,9 +79,9 @@ TEST_P(Configuration, BadInputIsRefusedBeforeAnythingIsSent) {
         const char* scan;
         const char* message;
     } cases[] = {
-        {"0", "1000", "Error Sampling rate"},   {"-5", "1000", "Error Sampling rate"},
-        {"abc", "1000", "Convertion Error"},    {"100", "1k", "Convertion Error"},
-        {"100", "0", "Error ScanSize"},         {"100", "-1", "Error ScanSize"},
+        {"0", "1000", "Error Sampling rate"}, {"-5", "1000", "Error Sampling rate"},
+        {"abc", "1000", "Convertion Error"},  {"100", "1k", "Convertion Error"},
+        {"100", "0", "Error ScanSize"},       {"100", "-1", "Error ScanSize"},
     };
     for (const auto& c : cases) {
         recorder.messages.clear();
@@ -119,7 +121,8 @@ TEST_P(Configuration, ScalingFollowsTheBoard) {
     open();
     if (!daq()) window->chkUseMasterSlave->click();
     ASSERT_TRUE(QlSyncClearChannels(0));
-    for (uint32_t ch : {1u, 17u}) ASSERT_TRUE(QlSyncAddChannel(0, ch));
+    for (uint32_t ch : {1u, 17u})
+        ASSERT_TRUE(QlSyncAddChannel(0, ch));
     configure("10000");
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
     ASSERT_EQ(window->FCorrGain.size(), 2u);
@@ -179,8 +182,8 @@ TEST(FrequencyMeters, PairsOfTimeAndEventCounters) {
         {{{0, 0}, {2, 0}}, {{1, 0.0000125}}, true},
         {{{1, 0}, {2, 1}, {9, 0}, {2, 2}}, {{1, 0.000025}, {3, 0.00005}}, true},
         {{{11, 0}, {2, 3}}, {{1, 0.0001}}, true},
-        {{{3, 0}, {2, 0}}, {}, true},       // not counting events
-        {{{0, 0}, {5, 0}}, {}, true},       // not counting time
+        {{{3, 0}, {2, 0}}, {}, true},                  // not counting events
+        {{{0, 0}, {5, 0}}, {}, true},                  // not counting time
         {{{0, 0}, {2, 0}, {0, 0}, {2, 4}}, {}, false}, // unknown timebase empties the list
         {{{0, 0}}, {}, true},
     };
@@ -198,8 +201,8 @@ TEST(FrequencyMeters, PairsOfTimeAndEventCounters) {
                 }
             }
             std::vector<TFreqMeasure> measures(3);
-            const bool ok = BuildFreqMeasures(program, tables, int32_t(c.channels.size()),
-                                              [](int32_t d) { return d; }, measures);
+            const bool ok = BuildFreqMeasures(
+                program, tables, int32_t(c.channels.size()), [](int32_t d) { return d; }, measures);
             EXPECT_EQ(ok, c.ok);
             ASSERT_EQ(measures.size(), c.expected.size());
             for (size_t i = 0; i < measures.size(); ++i) {

@@ -84,8 +84,10 @@ TEST_P(MainWindow, ListsEveryBoardAndDescribesTheSelectedOne) {
     EXPECT_EQ(w.lstCardList->item(3)->text(), "3");
     EXPECT_EQ(w.SelectedBoardNo, 0) << "the first board is selected";
 
-    const QString daqModes[] = {"  Mode: Standalone", "  Mode: Master", "  Mode: Slave", "", "  Mode: SlaveMaster", ""};
-    const QString dsaModes[] = {"  Mode: Standalone", "  Mode: Master", "  Mode: Slave", "  Mode: Slave Term",
+    const QString daqModes[] = {
+        "  Mode: Standalone", "  Mode: Master", "  Mode: Slave", "", "  Mode: SlaveMaster", ""};
+    const QString dsaModes[] = {"  Mode: Standalone",   "  Mode: Master",
+                                "  Mode: Slave",        "  Mode: Slave Term",
                                 "  Mode: Slave Master", "  Mode: Slave Master Term"};
     for (int row = 0; row < 6; ++row) {
         const QStringList lines = selectAndDescribe(row).split('\n');
@@ -105,7 +107,8 @@ TEST_P(MainWindow, ListsEveryBoardAndDescribesTheSelectedOne) {
         EXPECT_EQ(w.lblSelectedBoardNo->text(), "Bd: #2");
         EXPECT_EQ(w.SelectedModelNo, 0x7777u);
     } else {
-        EXPECT_EQ(second, " Model: TARVI-1624-200\n  Slot: 4\nMaster: True\n  Term: False\n  Mode: Master\nSerial: 02010002 [1AB]");
+        EXPECT_EQ(second, " Model: TARVI-1624-200\n  Slot: 4\nMaster: True\n  Term: False\n  Mode: "
+                          "Master\nSerial: 02010002 [1AB]");
         EXPECT_TRUE(unknown.startsWith(" Model: TARVI-DAQ\n"));
         EXPECT_EQ(w.lblSelectedBoardNo->text(), "Board: #2");
         selectAndDescribe(1);
@@ -247,7 +250,8 @@ TEST_P(MainWindowNoBoards, AMissingLibraryIsReportedAndNothingElseRuns) {
     ::setenv("QL_BOARD_LIBRARY", "/nonexistent/board-library.so", 1);
     TfrmMain& w = open();
     ::unsetenv("QL_BOARD_LIBRARY");
-    EXPECT_EQ(recorder.messages, QStringList{daq() ? "QLdaq_api_full.dll not Loaded!!" : "vxdsa_api_full not Loaded!!"});
+    EXPECT_EQ(recorder.messages, QStringList{daq() ? "QLdaq_api_full.dll not Loaded!!"
+                                                   : "vxdsa_api_full not Loaded!!"});
     EXPECT_FALSE(w.FDLLLoaded);
     EXPECT_EQ(w.lstCardList->count(), 0);
     EXPECT_TRUE(w.btnStart->isEnabled());
@@ -297,7 +301,8 @@ protected:
 TEST_P(MainWindowChainMaster, AChainMasterLeadsAsSlaveMasterUnlessForced) {
     TfrmMain& w = open();
     if (daq()) {
-        EXPECT_EQ(recorder.messages.value(0), "Connot Assign Master board") << "asked for a slave master";
+        EXPECT_EQ(recorder.messages.value(0), "Connot Assign Master board")
+            << "asked for a slave master";
         recorder.messages.clear();
         w.SetForceMaster = true;
         w.chkUseMasterSlaveClick();

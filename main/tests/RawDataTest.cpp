@@ -1,7 +1,7 @@
+#include "main/RawData.h"
 #include "main/BitsToText.h"
 #include "main/ChannelTables.h"
 #include "main/PassUpdate.h"
-#include "main/RawData.h"
 
 #include <QFile>
 #include <QLocale>
@@ -28,12 +28,9 @@ TEST(RawData, ColumnsFollowTheirFormats) {
         bool binary, sub, subFollows;
         const char* text;
     } counters[] = {
-        {255, true, false, false, "000000FF\t"},
-        {255, true, false, true, "000000FF"},
-        {-1, true, true, false, "[FFFFFFFF]\t"},
-        {42, false, false, false, "         42\t"},
-        {42, false, false, true, "         42"},
-        {-7, false, true, false, "[         -7]\t"},
+        {255, true, false, false, "000000FF\t"}, {255, true, false, true, "000000FF"},
+        {-1, true, true, false, "[FFFFFFFF]\t"}, {42, false, false, false, "         42\t"},
+        {42, false, false, true, "         42"}, {-7, false, true, false, "[         -7]\t"},
     };
     for (const auto& c : counters) {
         QString s;
@@ -78,8 +75,11 @@ TEST(RawData, CaptureFileHeaderAndUtf16Lines) {
     ASSERT_EQ(bytes.size(), 20 + 2 * 5 + 2 * 3);
     int32_t header[5];
     std::memcpy(header, bytes.constData(), sizeof header);
-    EXPECT_EQ((std::vector<int32_t>(header, header + 5)), (std::vector<int32_t>{3, 2, 0, 10000, 1000}));
-    EXPECT_EQ(bytes.mid(20, 10), QByteArray("A\0\t\0" "1\0\r\0\n\0", 10));
+    EXPECT_EQ((std::vector<int32_t>(header, header + 5)),
+              (std::vector<int32_t>{3, 2, 0, 10000, 1000}));
+    EXPECT_EQ(bytes.mid(20, 10), QByteArray("A\0\t\0"
+                                            "1\0\r\0\n\0",
+                                            10));
     EXPECT_EQ(bytes.mid(30), QByteArray("\xE9\0\r\0\n\0", 6));
 
     TCaptureFile nowhere(dir.filePath("missing/adccap.dat"), 1, 0, 1, 1);

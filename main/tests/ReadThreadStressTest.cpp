@@ -14,7 +14,8 @@ namespace {
 class ReadThreadStress : public MainWindowTest {
 protected:
     ReadThreadStress()
-        : MainWindowTest("[clock]\npacing = manual\n[board]\nmodel = 0x1120\nseq_no = 0x71\nai = 4\nctr = 1\n") {}
+        : MainWindowTest("[clock]\npacing = manual\n[board]\nmodel = 0x1120\nseq_no = 0x71\nai = "
+                         "4\nctr = 1\n") {}
 };
 
 using AdvanceFn = bool (*)(uint32_t, uint32_t);
@@ -27,7 +28,8 @@ TEST_P(ReadThreadStress, HundredsOfStartStopCycles) {
     TfrmMain& w = open();
     if (!daq()) w.chkUseMasterSlave->click();
     ASSERT_TRUE(QlSyncClearChannels(0));
-    for (uint32_t ch : {0u, 1u, 3u}) ASSERT_TRUE(QlSyncAddChannel(0, ch));
+    for (uint32_t ch : {0u, 1u, 3u})
+        ASSERT_TRUE(QlSyncAddChannel(0, ch));
     w.txtSamplingRate->setText("20000");
     w.txtScanSize->setText("20");
     w.chkRawData->setChecked(true);
@@ -36,8 +38,8 @@ TEST_P(ReadThreadStress, HundredsOfStartStopCycles) {
     w.btnConfig->click();
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 
-    const auto advance =
-        sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+    const auto advance = sim::findSimHook<AdvanceFn>(
+        reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
     ASSERT_NE(advance, nullptr);
     for (int cycle = 0; cycle < 200; ++cycle) {
         w.btnStart->click();

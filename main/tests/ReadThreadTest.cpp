@@ -50,7 +50,8 @@ protected:
         open();
         if (!daq()) window->chkUseMasterSlave->click();
         ASSERT_TRUE(QlSyncClearChannels(0));
-        for (uint32_t ch : analog) ASSERT_TRUE(QlSyncAddChannel(0, ch));
+        for (uint32_t ch : analog)
+            ASSERT_TRUE(QlSyncAddChannel(0, ch));
         window->txtSamplingRate->setText("1000");
         window->txtScanSize->setText(scanSize);
         window->btnConfig->click();
@@ -63,7 +64,9 @@ protected:
     void start() {
         window->btnStart->click();
         // Running once the thread has started the board and the window shows it.
-        ASSERT_TRUE(waitFor([&] { return window->FReadThread && window->FReadThread->FStarted.load() && running(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return window->FReadThread && window->FReadThread->FStarted.load() && running();
+        }));
     }
 
     // Stop, and the thread's last hand-overs applied.
@@ -116,7 +119,8 @@ TEST_P(ReadThread, ChartShowsTheKnownSignalBlockAfterBlock) {
         ASSERT_TRUE(waitFor([&] {
             const auto& ys = window->Chart1->seriesValues(1);
             return ys.size() == 50 && std::fabs(ys[49] - expectedVolts(2, block * 50 + 49)) < 1e-3;
-        })) << "block " << block;
+        })) << "block "
+            << block;
         for (const auto& [series, channel] : {std::pair{0, 0u}, std::pair{1, 2u}}) {
             const auto& ys = window->Chart1->seriesValues(series);
             for (uint64_t j = 0; j < 50; ++j)
@@ -157,7 +161,8 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
     window->txtScanSize->setText("50");
     window->btnConfig->click();
     ASSERT_EQ(window->FFreqMeasures.size(), 1u);
-    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function),
+                                          "QlSimAdvanceBlocks");
 
     window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
     start();
@@ -169,7 +174,8 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
     }));
     EXPECT_EQ(window->ChartCTR->seriesValues(0).size(), 50u);
     EXPECT_EQ(window->ChartCTR->seriesValues(0)[10], 10.0);
-    EXPECT_EQ(window->grdCounter->item(1, 1)->text(), QString::number(49 * 80000)) << "the time counter's ticks";
+    EXPECT_EQ(window->grdCounter->item(1, 1)->text(), QString::number(49 * 80000))
+        << "the time counter's ticks";
 
     window->PageControl->setCurrentIndex(TfrmMain::PageFrequency);
     produce(1);
@@ -206,10 +212,16 @@ TEST_P(ReadThread, RawLinesAndTheCaptureFile) {
     ASSERT_EQ(lines.size(), 50);
     const double v = waveforms::aiVolts(0, 1, 7);
     QString line7;
-    if (daq()) line7 = QStringLiteral("%1\t").arg(uint16_t(std::lround(v * 32767 / 10)), 4, 16, QLatin1Char('0')).toUpper();
-    else line7 = QStringLiteral("%1\t").arg(uint32_t(int32_t(std::lround(v / QlSyncGetChannelFactor(0, 1))) -
-                                                     QlSyncGetChannelOffset(0, 1)),
-                                             8, 16, QLatin1Char('0')).toUpper();
+    if (daq())
+        line7 = QStringLiteral("%1\t")
+                    .arg(uint16_t(std::lround(v * 32767 / 10)), 4, 16, QLatin1Char('0'))
+                    .toUpper();
+    else
+        line7 = QStringLiteral("%1\t")
+                    .arg(uint32_t(int32_t(std::lround(v / QlSyncGetChannelFactor(0, 1))) -
+                                  QlSyncGetChannelOffset(0, 1)),
+                         8, 16, QLatin1Char('0'))
+                    .toUpper();
     EXPECT_EQ(lines[7], line7);
 
     QFile capture(QDir(folder.path()).filePath("adccap.dat"));
@@ -218,9 +230,10 @@ TEST_P(ReadThread, RawLinesAndTheCaptureFile) {
     ASSERT_GE(bytes.size(), 20);
     int32_t header[5];
     std::memcpy(header, bytes.constData(), sizeof header);
-    EXPECT_EQ((std::vector<int32_t>(header, header + 5)), (std::vector<int32_t>{1, 0, 0, 1000, 50}));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 20),
-                                            (bytes.size() - 20) / 2);
+    EXPECT_EQ((std::vector<int32_t>(header, header + 5)),
+              (std::vector<int32_t>{1, 0, 0, 1000, 50}));
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(bytes.constData() + 20), (bytes.size() - 20) / 2);
     const QStringList fileLines = text.split("\r\n");
     ASSERT_EQ(fileLines.size(), 51) << "fifty lines, each ending in CR LF";
     EXPECT_EQ(fileLines[7], line7);
@@ -290,7 +303,8 @@ namespace {
 
 class ReadThreadOverflow : public ReadThread {
 protected:
-    ReadThreadOverflow() : ReadThread(std::string(kOneBoard) + "[overflow]\ncode = 2308\nafter = 1\n") {}
+    ReadThreadOverflow()
+        : ReadThread(std::string(kOneBoard) + "[overflow]\ncode = 2308\nafter = 1\n") {}
 };
 
 } // namespace
@@ -308,7 +322,8 @@ TEST_P(ReadThreadOverflow, AFailedReadEndsTheRunWithTheLibrarysMessage) {
     EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).red() > 0, true);
     EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0);
     // The failure dump lists the registers the board left.
-    EXPECT_TRUE(window->Memo1->toPlainText().contains("0x0400: 0x00000904")) << window->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(window->Memo1->toPlainText().contains("0x0400: 0x00000904"))
+        << window->Memo1->toPlainText().toStdString();
 }
 
 QL_BOTH_PROGRAMS(ReadThread);
@@ -358,7 +373,8 @@ TEST_P(ReadThreadFault, AFailingReadEndsTheRunWithTheLibrarysMessage) {
     EXPECT_EQ(recorder.messages, QStringList{"DMA Error"});
     EXPECT_FALSE(running());
     EXPECT_TRUE(window->btnStart->isEnabled());
-    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0) << "red for the failed read";
+    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0)
+        << "red for the failed read";
 }
 
 TEST_P(ReadThreadGroup, EveryBoardOfTheGroupFeedsTheChart) {
@@ -366,12 +382,14 @@ TEST_P(ReadThreadGroup, EveryBoardOfTheGroupFeedsTheChart) {
     if (!daq()) window->chkUseMasterSlave->click();
     ASSERT_EQ(window->GroupMaxChannelCountAI, 12);
     ASSERT_TRUE(QlSyncClearChannels(0));
-    for (uint32_t ch : {1u, 4u, 11u}) ASSERT_TRUE(QlSyncAddChannel(0, ch)); // one channel per board
+    for (uint32_t ch : {1u, 4u, 11u})
+        ASSERT_TRUE(QlSyncAddChannel(0, ch)); // one channel per board
     window->txtSamplingRate->setText("1000");
     window->txtScanSize->setText("40");
     window->btnConfig->click();
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
-    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function),
+                                          "QlSimAdvanceBlocks");
     start();
     produce(1);
     ASSERT_TRUE(waitFor([&] { return window->Chart1->seriesValues(2).size() == 40; }));
@@ -385,8 +403,12 @@ TEST_P(ReadThreadGroup, EveryBoardOfTheGroupFeedsTheChart) {
         const auto& ys = window->Chart1->seriesValues(e.series);
         for (uint64_t j = 0; j < 40; j += 13) {
             const double v = waveforms::aiVolts(e.board, e.channel, j);
-            const double factor = daq() ? double(10.0f / 32767) : double(QlSyncGetChannelFactor(0, e.series == 0 ? 1 : e.series == 1 ? 4 : 11));
-            const double shown = daq() ? factor * std::round(v * 32767 / 10) : factor * std::round(v / factor);
+            const double factor = daq() ? double(10.0f / 32767)
+                                        : double(QlSyncGetChannelFactor(0, e.series == 0   ? 1
+                                                                           : e.series == 1 ? 4
+                                                                                           : 11));
+            const double shown =
+                daq() ? factor * std::round(v * 32767 / 10) : factor * std::round(v / factor);
             EXPECT_NEAR(ys[j], shown, 1e-9) << "board " << e.board << " scan " << j;
         }
     }
@@ -406,7 +428,8 @@ TEST_P(ReadThread, ResetAllRestartsTheCounters) {
     window->txtSamplingRate->setText("1000");
     window->txtScanSize->setText("50");
     window->btnConfig->click();
-    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
+    advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function),
+                                          "QlSimAdvanceBlocks");
     window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
     start();
     produce(2);
@@ -437,10 +460,13 @@ protected:
 } // namespace
 
 TEST_P(AutoStart, TheSettingsFileStartsARunByItself) {
-    writeSettings("[Auto Start]\nIsAutoStart=1\nAutoStartSamples=2000\nAutoStartScanSize=100\nAutoStartSnapshot=3\n");
+    writeSettings("[Auto "
+                  "Start]\nIsAutoStart=1\nAutoStartSamples=2000\nAutoStartScanSize="
+                  "100\nAutoStartSnapshot=3\n");
     open();
     if (daq()) {
-        EXPECT_EQ(window->FReadThread, nullptr) << "only the dynamic-signal program starts by itself";
+        EXPECT_EQ(window->FReadThread, nullptr)
+            << "only the dynamic-signal program starts by itself";
         return;
     }
     ASSERT_TRUE(waitFor([&] { return running(); }));

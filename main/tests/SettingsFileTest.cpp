@@ -61,7 +61,8 @@ TEST_P(SettingsFile, RoundTripKeepsWhatItDoesNotOwn) {
         destroy();
     }
     const QString text = settingsText();
-    EXPECT_TRUE(text.startsWith("; bench notes\n[Station]\nOperator = J. Doe\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("; bench notes\n[Station]\nOperator = J. Doe\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("Extra Key=kept"));
     EXPECT_TRUE(text.contains("GraphEnable=0"));
     EXPECT_TRUE(text.contains("RawDataEnable=1"));

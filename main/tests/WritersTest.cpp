@@ -42,14 +42,22 @@ protected:
 std::vector<WriterCase> cases() {
     using P = Program;
     return {
-        {"clock outputs", P::Daq, 0,
+        {"clock outputs",
+         P::Daq,
+         0,
          [](TBoardInfo& i) {
-             i.ClkOut[0] = {.Enable = true, .Divisor = 7, .UseAsync = true, .Timebase = 0x80100, .Mode = 0x200002};
+             i.ClkOut[0] = {.Enable = true,
+                            .Divisor = 7,
+                            .UseAsync = true,
+                            .Timebase = 0x80100,
+                            .Mode = 0x200002};
              i.ClkOut[1].Enable = false;
          },
          [](TfrmMain& w) { w.SetClockOut(); },
          {{513, 7}, {514, 0x200002 | 0x80100 | 0x81000}, {1286, 1}, {1287, 0}}},
-        {"clock outputs", P::Dsa, 0,
+        {"clock outputs",
+         P::Dsa,
+         0,
          [](TBoardInfo& i) {
              i.ClkOut[0] = {.Enable = true, .Timebase = 0x8D000, .Mode = 0x200004};
              i.ClkOut[1] = {.Enable = true, .Timebase = 0x81000, .Mode = 0x200001};
@@ -58,48 +66,81 @@ std::vector<WriterCase> cases() {
          },
          [](TfrmMain& w) { w.SetClockOut(); },
          {{514, 0x28D004}, {519, 0x281001}, {1286, 1}, {1287, 1}, {260, 12}, {513, 1}}},
-        {"older clock outputs", P::Dsa, 1,
+        {"older clock outputs",
+         P::Dsa,
+         1,
          [](TBoardInfo& i) {
              i.ClkOut[0] = {.Enable = true, .Divisor = 9, .Mode = 0x200002, .StartHigh = 0x80010};
-             i.ClkOut[1] = {.Enable = true, .Mode = 0x200001, .UseMultiplier = true, .Multiplier = 4,
-                            .StartHigh = 0x80000, .UseInternal = true};
+             i.ClkOut[1] = {.Enable = true,
+                            .Mode = 0x200001,
+                            .UseMultiplier = true,
+                            .Multiplier = 4,
+                            .StartHigh = 0x80000,
+                            .UseInternal = true};
          },
          [](TfrmMain& w) { w.SetClockOut(); },
          {{513, 9}, {514, 0x280012}, {520, 4}, {519, 0x280009}, {1288, 1}, {1286, 1}, {1287, 1}}},
-        {"external clock", P::Daq, 0,
+        {"external clock",
+         P::Daq,
+         0,
          [](TBoardInfo& i) {
-             i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 3, .AsyncSel = 0x170000,
-                           .Mode = 0x100002, .OutputMuxSel = 0x200000, .OutputMode = 0x100300};
+             i.ExtClock = {.Enable = true,
+                           .UseOutput = true,
+                           .Divisor = 3,
+                           .AsyncSel = 0x170000,
+                           .Mode = 0x100002,
+                           .OutputMuxSel = 0x200000,
+                           .OutputMode = 0x100300};
          },
          [](TfrmMain& w) { w.SetExtClock(); },
          {{522, 3}, {524, 0x170000 | 0x100002 | 0x100010 | 0x200000 | 0x100300}, {1282, 1}}},
-        {"external clock, async 0x110000 keeps the output off", P::Daq, 0,
-         [](TBoardInfo& i) { i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 2, .AsyncSel = 0x110000}; },
+        {"external clock, async 0x110000 keeps the output off",
+         P::Daq,
+         0,
+         [](TBoardInfo& i) {
+             i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 2, .AsyncSel = 0x110000};
+         },
          [](TfrmMain& w) { w.SetExtClock(); },
          {{524, 0x110000}, {1282, 1}}},
-        {"external clock", P::Dsa, 0,
-         [](TBoardInfo& i) { i.ExtClock = {.Enable = true, .Timebase = 0x87000, .Mode = 0x100200}; },
+        {"external clock",
+         P::Dsa,
+         0,
+         [](TBoardInfo& i) {
+             i.ExtClock = {.Enable = true, .Timebase = 0x87000, .Mode = 0x100200};
+         },
          [](TfrmMain& w) { w.SetExtClock(); },
          {{524, 0x187200}, {1282, 1}}},
-        {"external trigger", P::Dsa, 0,
+        {"external trigger",
+         P::Dsa,
+         0,
          [](TBoardInfo& i) {
              i.UseExtTrigger = true;
-             i.ExtTrigger = {.Mode = 0x20003, .UseOutput = true, .IselMode = int32_t(0x80020000), .Timebase = 0x8B000,
+             i.ExtTrigger = {.Mode = 0x20003,
+                             .UseOutput = true,
+                             .IselMode = int32_t(0x80020000),
+                             .Timebase = 0x8B000,
                              .OutputMode = 0x100400};
          },
          [](TfrmMain& w) { w.SetExtTrigger(); },
          {{262, 0x80020000u | 0x20003 | 0x100010 | 0x100400 | 0x8B000}, {1281, 1}}},
-        {"sense", P::Daq, 0,
+        {"sense",
+         P::Daq,
+         0,
          [](TBoardInfo& i) {
-             for (int g = 0; g < 4; ++g) i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = g + 1};
+             for (int g = 0; g < 4; ++g)
+                 i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = g + 1};
          },
          [](TfrmMain& w) { w.SetSenseInfo(); },
          {{266, 1}, {267, 2}, {268, 3}, {269, 4}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 1}}},
-        {"sense", P::Dsa, 0,
+        {"sense",
+         P::Dsa,
+         0,
          [](TBoardInfo& i) { i.SenseInfo[1].UseExtGND = i.SenseInfo[3].UseExtGND = true; },
          [](TfrmMain& w) { w.SetSenseInfo(); },
          {{1536, 0}, {1537, 1}, {1538, 0}, {1539, 1}}},
-        {"misc", P::Daq, 0,
+        {"misc",
+         P::Daq,
+         0,
          [](TBoardInfo& i) {
              i.UseExtTrigger = true;
              i.ExtTrigger = {.Mode = 0x20003, .UseOutput = true, .Invert = true};
@@ -109,7 +150,9 @@ std::vector<WriterCase> cases() {
          },
          [](TfrmMain& w) { w.SetEtcInfo(); },
          {{262, 0x100110}, {1281, 1}, {1301, 1}, {1302, 1}, {1320, 1}}},
-        {"misc", P::Dsa, 0,
+        {"misc",
+         P::Dsa,
+         0,
          [](TBoardInfo& i) {
              i.UsePacked = true;
              i.UseDioOutput = true;
@@ -119,11 +162,15 @@ std::vector<WriterCase> cases() {
          },
          [](TfrmMain& w) { w.SetEtcInfo(); },
          {{1283, 1}, {1301, 1}, {1320, 1}, {1321, 1}, {1536, 1}}},
-        {"ADC sync and divided-signal clocks", P::Dsa, 0,
+        {"ADC sync and divided-signal clocks",
+         P::Dsa,
+         0,
          [](TBoardInfo& i) {
              i.AdcSyncMode = 0x80400;
-             i.DivSig[0] = {.AsyncSel = 0x80080, .Timebase = 0x81000, .Multiplier = 6, .StartHigh = 0x80010};
-             i.DivSig[1] = {.Divisor = 25, .AsyncSel = 0x80000, .Timebase = 0x8A000, .StartHigh = 0x80000};
+             i.DivSig[0] = {
+                 .AsyncSel = 0x80080, .Timebase = 0x81000, .Multiplier = 6, .StartHigh = 0x80010};
+             i.DivSig[1] = {
+                 .Divisor = 25, .AsyncSel = 0x80000, .Timebase = 0x8A000, .StartHigh = 0x80000};
          },
          [](TfrmMain& w) {
              w.SetAdcSyncMode();

@@ -54,23 +54,49 @@ bool copyBlocks(const char* entry, uint32_t board, bool group, int32_t blocks, f
 
 } // namespace
 
-QL_EXPORT bool QlStart(uint32_t b) { return startAcquisition(__func__, b, false); }
-QL_EXPORT bool QlStop(uint32_t b) { return stopAcquisition(__func__, b, false); }
-QL_EXPORT bool QlSyncStart(uint32_t b) { return startAcquisition(__func__, b, true); }
-QL_EXPORT bool QlSyncStop(uint32_t b) { return stopAcquisition(__func__, b, true); }
+QL_EXPORT bool QlStart(uint32_t b) {
+    return startAcquisition(__func__, b, false);
+}
+QL_EXPORT bool QlStop(uint32_t b) {
+    return stopAcquisition(__func__, b, false);
+}
+QL_EXPORT bool QlSyncStart(uint32_t b) {
+    return startAcquisition(__func__, b, true);
+}
+QL_EXPORT bool QlSyncStop(uint32_t b) {
+    return stopAcquisition(__func__, b, true);
+}
 
 // Scans written into the ring since the start, by the acquisition the board takes part in.
-QL_EXPORT int64_t QlGetCurrentPos(uint32_t b) { return scanPosition(__func__, b, Position::Written); }
+QL_EXPORT int64_t QlGetCurrentPos(uint32_t b) {
+    return scanPosition(__func__, b, Position::Written);
+}
 
 // One block; the ...Block and ...EasyEx forms R blocks.
-QL_EXPORT bool QlRead(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, false, 1, ai, ctr, di); }
-QL_EXPORT bool QlReadEasy(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, false, 1, ai, ctr, di); }
-QL_EXPORT bool QlReadBlock(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, false, r, ai, ctr, di); }
-QL_EXPORT bool QlReadEasyEx(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, false, r, ai, ctr, di); }
-QL_EXPORT bool QlSyncRead(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, true, 1, ai, ctr, di); }
-QL_EXPORT bool QlSyncReadEasy(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, true, 1, ai, ctr, di); }
-QL_EXPORT bool QlSyncReadBlock(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, true, r, ai, ctr, di); }
-QL_EXPORT bool QlSyncReadEasyEx(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) { return copyBlocks(__func__, b, true, r, ai, ctr, di); }
+QL_EXPORT bool QlRead(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, false, 1, ai, ctr, di);
+}
+QL_EXPORT bool QlReadEasy(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, false, 1, ai, ctr, di);
+}
+QL_EXPORT bool QlReadBlock(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, false, r, ai, ctr, di);
+}
+QL_EXPORT bool QlReadEasyEx(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, false, r, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncRead(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, true, 1, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncReadEasy(uint32_t b, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, true, 1, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncReadBlock(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, true, r, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncReadEasyEx(uint32_t b, int32_t r, float* ai, int32_t* ctr, uint32_t* di) {
+    return copyBlocks(__func__, b, true, r, ai, ctr, di);
+}
 
 // The LV pair. QlSyncGetDataEx4 never waits: readyBlocks = the complete blocks not yet taken,
 // and for every board b the library enumerates (the arrays have one element per board):

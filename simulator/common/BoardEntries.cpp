@@ -43,7 +43,8 @@ QL_EXPORT bool QlGetSpecInfo(uint32_t board, uint8_t* info) {
 }
 
 QL_EXPORT bool QlGetPciInfo(uint32_t board, TQlBoardPciInfo* info) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { deref(info) = pciInfo(s.board(board).def); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { deref(info) = pciInfo(s.board(board).def); });
 }
 
 QL_EXPORT bool QlGetBoardInfo(uint32_t board, TQlBoardIdInfo* info) {
@@ -59,19 +60,23 @@ QL_EXPORT bool QlGetBoardInfoEx(uint32_t board, TQlBoardMiscInfoEx* info) {
 }
 
 QL_EXPORT bool QlSetBoardInfo(uint32_t board, TQlBoardIdInfo info) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { writeIdentity(s, board, &info, sizeof info); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { writeIdentity(s, board, &info, sizeof info); });
 }
 
 QL_EXPORT bool QlSetBoardInfoCal(uint32_t board, TQlBoardIdInfo info) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { writeIdentity(s, board, &info, sizeof info); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { writeIdentity(s, board, &info, sizeof info); });
 }
 
 // Shared by the two forms of QlSetBoardInfoEx in the libraries.
 bool simSetBoardInfoEx(const char* entry, uint32_t board, const TQlBoardMiscInfoEx* info) {
-    return lib().call(entry, board, [&](SimLibrary& s) { writeIdentity(s, board, &deref(info), sizeof *info); });
+    return lib().call(entry, board,
+                      [&](SimLibrary& s) { writeIdentity(s, board, &deref(info), sizeof *info); });
 }
 
-QL_EXPORT bool QlGetSystemSt(uint32_t board, uint8_t* reserved, uint8_t* isBoard64, int32_t* bridgeState) {
+QL_EXPORT bool QlGetSystemSt(uint32_t board, uint8_t* reserved, uint8_t* isBoard64,
+                             int32_t* bridgeState) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
         const Board& b = s.board(board);
         deref(reserved) = 0;
@@ -89,7 +94,8 @@ QL_EXPORT bool QlClose(uint32_t board) {
 }
 
 QL_EXPORT bool QlGetParam(uint32_t board, uint32_t id, uint32_t* value) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { deref(value) = s.getParam(board, id); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { deref(value) = s.getParam(board, id); });
 }
 
 QL_EXPORT bool QlSetParam(uint32_t board, uint32_t id, uint32_t value) {
@@ -137,9 +143,11 @@ QL_EXPORT bool QlSyncConfigure(uint32_t board) {
 }
 
 QL_EXPORT bool QlSetBuffer(uint32_t board, uint32_t blockCount) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { s.setBlockCount(board, false, blockCount); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { s.setBlockCount(board, false, blockCount); });
 }
 
 QL_EXPORT bool QlSyncSetBuffer(uint32_t board, uint32_t blockCount) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { s.setBlockCount(board, true, blockCount); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { s.setBlockCount(board, true, blockCount); });
 }

@@ -34,7 +34,8 @@ inline void checkCounterCodes(int32_t transferMode, std::initializer_list<int32_
 
 // Registers a counter channel with its set-up record.
 template <class Record>
-bool addCounter(const char* entry, uint32_t board, bool group, uint32_t channel, const Record* record) {
+bool addCounter(const char* entry, uint32_t board, bool group, uint32_t channel,
+                const Record* record) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const Record& r = deref(record);
         checkCounterCodes(r.TransferMode, {r.AuxFilter, r.GateFilter, r.SourceFilter});
@@ -68,7 +69,8 @@ bool getCounterProp(const char* entry, uint32_t board, bool group, uint32_t chan
 }
 
 template <class Record>
-bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t channel, const Record* prop) {
+bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t channel,
+                    const Record* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
         CtrChannel& counter = ref.board.ctr[ref.local];
@@ -91,7 +93,8 @@ bool getDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, 
 }
 
 // The DI property is the board's to report: writing it checks the channel and changes nothing.
-inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, const void* prop) {
+inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t channel,
+                      const void* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         if (!prop) throw SimFail{kErrInvalidValue};
         s.channel(board, group, ChannelKind::DI, channel);

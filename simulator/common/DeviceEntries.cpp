@@ -13,7 +13,8 @@ namespace {
 // What a read of a board that does not answer gives on the bus.
 template <class T> constexpr T kNoAnswer = T(~T(0));
 
-template <class T> T readRegister(const char* entry, uint32_t board, uint32_t bar, uint32_t address) {
+template <class T>
+T readRegister(const char* entry, uint32_t board, uint32_t bar, uint32_t address) {
     return lib().value<T>(entry, board, kNoAnswer<T>, [&](SimLibrary& s) {
         T v;
         std::memcpy(&v, s.registerBytes(board, bar, address, sizeof(T)), sizeof v);
@@ -21,7 +22,8 @@ template <class T> T readRegister(const char* entry, uint32_t board, uint32_t ba
     });
 }
 
-template <class T> bool writeRegister(const char* entry, uint32_t board, uint32_t bar, uint32_t address, T value) {
+template <class T>
+bool writeRegister(const char* entry, uint32_t board, uint32_t bar, uint32_t address, T value) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         std::memcpy(s.registerBytes(board, bar, address, sizeof(T)), &value, sizeof value);
     });
@@ -43,17 +45,37 @@ template <class T> bool writePort(const char* entry, uint32_t board, uint32_t po
 
 } // namespace
 
-QL_EXPORT uint32_t QlReadDword(uint32_t b, uint32_t bar, uint32_t a) { return readRegister<uint32_t>(__func__, b, bar, a); }
-QL_EXPORT bool QlWriteDword(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) { return writeRegister(__func__, b, bar, a, v); }
-QL_EXPORT uint8_t QlReadByte(uint32_t b, uint32_t bar, uint32_t a) { return readRegister<uint8_t>(__func__, b, bar, a); }
-QL_EXPORT bool QlWriteByte(uint32_t b, uint32_t bar, uint32_t a, uint8_t v) { return writeRegister(__func__, b, bar, a, v); }
+QL_EXPORT uint32_t QlReadDword(uint32_t b, uint32_t bar, uint32_t a) {
+    return readRegister<uint32_t>(__func__, b, bar, a);
+}
+QL_EXPORT bool QlWriteDword(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) {
+    return writeRegister(__func__, b, bar, a, v);
+}
+QL_EXPORT uint8_t QlReadByte(uint32_t b, uint32_t bar, uint32_t a) {
+    return readRegister<uint8_t>(__func__, b, bar, a);
+}
+QL_EXPORT bool QlWriteByte(uint32_t b, uint32_t bar, uint32_t a, uint8_t v) {
+    return writeRegister(__func__, b, bar, a, v);
+}
 
-QL_EXPORT uint8_t QlReadPortByte(uint32_t b, uint32_t p) { return readPort<uint8_t>(__func__, b, p); }
-QL_EXPORT uint16_t QlReadPortWord(uint32_t b, uint32_t p) { return readPort<uint16_t>(__func__, b, p); }
-QL_EXPORT uint32_t QlReadPortDword(uint32_t b, uint32_t p) { return readPort<uint32_t>(__func__, b, p); }
-QL_EXPORT bool QlWritePortByte(uint32_t b, uint32_t p, uint8_t v) { return writePort(__func__, b, p, v); }
-QL_EXPORT bool QlWritePortWord(uint32_t b, uint32_t p, uint16_t v) { return writePort(__func__, b, p, v); }
-QL_EXPORT bool QlWritePortDword(uint32_t b, uint32_t p, uint32_t v) { return writePort(__func__, b, p, v); }
+QL_EXPORT uint8_t QlReadPortByte(uint32_t b, uint32_t p) {
+    return readPort<uint8_t>(__func__, b, p);
+}
+QL_EXPORT uint16_t QlReadPortWord(uint32_t b, uint32_t p) {
+    return readPort<uint16_t>(__func__, b, p);
+}
+QL_EXPORT uint32_t QlReadPortDword(uint32_t b, uint32_t p) {
+    return readPort<uint32_t>(__func__, b, p);
+}
+QL_EXPORT bool QlWritePortByte(uint32_t b, uint32_t p, uint8_t v) {
+    return writePort(__func__, b, p, v);
+}
+QL_EXPORT bool QlWritePortWord(uint32_t b, uint32_t p, uint16_t v) {
+    return writePort(__func__, b, p, v);
+}
+QL_EXPORT bool QlWritePortDword(uint32_t b, uint32_t p, uint32_t v) {
+    return writePort(__func__, b, p, v);
+}
 
 // The calibration data the channel entries work on is a copy: reading the EEPROM discards
 // changes not yet written, writing it stores them.

@@ -41,9 +41,11 @@ TQlBoardMiscInfoEx defaultMisc(const BoardDef& def) {
 } // namespace
 
 Board::Board(Flavour f, const BoardDef& d) : flavour(f), def(d), params(f, d), ports(0x100) {
-    for (auto& bar : bars) bar.assign(kBarBytes, 0);
+    for (auto& bar : bars)
+        bar.assign(kBarBytes, 0);
     const TQlBoardMiscInfoEx m = defaultMisc(def);
-    misc.assign(reinterpret_cast<const uint8_t*>(&m), reinterpret_cast<const uint8_t*>(&m) + sizeof m);
+    misc.assign(reinterpret_cast<const uint8_t*>(&m),
+                reinterpret_cast<const uint8_t*>(&m) + sizeof m);
 
     // Factory calibration: values differ per channel and range so a mix-up shows.
     for (uint32_t ch = 0; ch < def.ai; ++ch) {
@@ -53,7 +55,8 @@ Board::Board(Flavour f, const BoardDef& d) : flavour(f), def(d), params(f, d), p
         for (uint32_t m = 0; m < kCalModesDsa; ++m)
             calDacDsa.push_back(CalDacDsa{int32_t(ch) - 4, 1.0f + 0.001f * float(ch + m)});
     }
-    for (auto& a : adjustment) a.assign(kAdjRecordBytes, 0);
+    for (auto& a : adjustment)
+        a.assign(kAdjRecordBytes, 0);
 
     ai.resize(def.ai);
     ctr.resize(def.ctr);
@@ -66,9 +69,12 @@ Board::Board(Flavour f, const BoardDef& d) : flavour(f), def(d), params(f, d), p
 
 uint32_t Board::channelCount(ChannelKind kind) const {
     switch (kind) {
-    case ChannelKind::AI: return def.ai;
-    case ChannelKind::CTR: return def.ctr;
-    case ChannelKind::DI: return def.di;
+    case ChannelKind::AI:
+        return def.ai;
+    case ChannelKind::CTR:
+        return def.ctr;
+    case ChannelKind::DI:
+        return def.di;
     }
     return 0;
 }
@@ -91,7 +97,8 @@ void Board::loadState() {
     // EEPROM words as (device, address, word) triples.
     if (const auto it = blobs.find("eeprom"); it != blobs.end()) {
         std::vector<uint32_t> triples(it->second.size() / sizeof(uint32_t));
-        if (!triples.empty()) std::memcpy(triples.data(), it->second.data(), triples.size() * sizeof(uint32_t));
+        if (!triples.empty())
+            std::memcpy(triples.data(), it->second.data(), triples.size() * sizeof(uint32_t));
         for (size_t i = 0; i + 2 < triples.size(); i += 3)
             eeprom[triples[i]][triples[i + 1]] = uint16_t(triples[i + 2]);
     }
@@ -107,7 +114,8 @@ bool Board::saveState() const {
     blobs["adjust1"] = adjustment[1];
     std::vector<uint32_t> triples;
     for (const auto& [device, words] : eeprom)
-        for (const auto& [address, word] : words) triples.insert(triples.end(), {device, address, word});
+        for (const auto& [address, word] : words)
+            triples.insert(triples.end(), {device, address, word});
     if (!triples.empty()) blobs["eeprom"] = toBytes(triples);
     return saveBlobs(stateFile(), blobs);
 }

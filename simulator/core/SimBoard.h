@@ -29,12 +29,12 @@ struct AiChannel {
 };
 
 struct CtrChannel {
-    std::array<uint8_t, 64> record{};    // counter set-up record, as last written
-    std::array<uint8_t, 64> property{};  // property record, as last written
-    std::array<uint8_t, 8> super{};      // sub-counter record
-    std::array<uint8_t, 3> shortProp{};  // short property: two capability bytes and a reset request
-    uint32_t resets = 0;                 // how often the count was cleared
-    int32_t encoderPulses = 0;           // pulses per turn of an encoder on this counter
+    std::array<uint8_t, 64> record{};   // counter set-up record, as last written
+    std::array<uint8_t, 64> property{}; // property record, as last written
+    std::array<uint8_t, 8> super{};     // sub-counter record
+    std::array<uint8_t, 3> shortProp{}; // short property: two capability bytes and a reset request
+    uint32_t resets = 0;                // how often the count was cleared
+    int32_t encoderPulses = 0;          // pulses per turn of an encoder on this counter
 };
 
 struct DiChannel {
@@ -54,8 +54,8 @@ struct CalDacDsa {
 
 inline constexpr uint32_t kBarCount = 3;
 inline constexpr uint32_t kBarBytes = 0x10000;
-inline constexpr uint32_t kCalRanges = 4;    // gain ranges of a data-acquisition channel
-inline constexpr uint32_t kCalModesDsa = 5;  // gain codes of a dynamic-signal channel
+inline constexpr uint32_t kCalRanges = 4;   // gain ranges of a data-acquisition channel
+inline constexpr uint32_t kCalModesDsa = 5; // gain codes of a dynamic-signal channel
 inline constexpr uint32_t kAdjRecordBytes = 600;
 inline constexpr uint32_t kMiscBytes = 124;
 
@@ -67,18 +67,18 @@ struct Board {
     ParamStore params;
     bool open = false;
     bool configured = false; // armed by the last configuration
-    int32_t calMode = 0; // what the inputs are switched to for calibration; 0 = measuring
+    int32_t calMode = 0;     // what the inputs are switched to for calibration; 0 = measuring
 
     std::array<std::vector<uint8_t>, kBarCount> bars;
     std::vector<uint8_t> ports;
 
     // Kept across power cycles.
-    std::vector<uint8_t> misc;                         // identity, calibration and config block
+    std::vector<uint8_t> misc; // identity, calibration and config block
     std::map<uint32_t, std::map<uint32_t, uint16_t>> eeprom; // device -> address -> word
-    std::vector<CalDac3> calDac;                       // [channel * kCalRanges + range]
-    std::vector<uint32_t> calAdj;                      // gain | offset << 16, per channel
-    std::vector<CalDacDsa> calDacDsa;                  // [channel * kCalModesDsa + mode]
-    std::array<std::vector<uint8_t>, 2> adjustment;    // trigger-level pins, main and expansion
+    std::vector<CalDac3> calDac;                             // [channel * kCalRanges + range]
+    std::vector<uint32_t> calAdj;                            // gain | offset << 16, per channel
+    std::vector<CalDacDsa> calDacDsa;                        // [channel * kCalModesDsa + mode]
+    std::array<std::vector<uint8_t>, 2> adjustment; // trigger-level pins, main and expansion
 
     // The working copy of the calibration data that QlReadEeprom reloads and QlWriteEeprom
     // commits; the fields above hold what the EEPROM holds.
@@ -90,7 +90,8 @@ struct Board {
     std::vector<CtrChannel> ctr;
     std::vector<DiChannel> di;
     std::array<std::vector<uint32_t>, 3> registered; // local channel numbers, in order added
-    std::optional<uint32_t> counterReset; // asked for by parameter 1362, done by the next counter update
+    std::optional<uint32_t>
+        counterReset; // asked for by parameter 1362, done by the next counter update
 
     uint32_t channelCount(ChannelKind kind) const;
     std::vector<uint32_t>& registeredOf(ChannelKind kind) { return registered[size_t(kind)]; }

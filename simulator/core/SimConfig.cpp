@@ -4,17 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
-#include <limits>
 #include <type_traits>
 #include <variant>
 
 namespace sim {
 namespace {
 
-using Field = std::variant<uint32_t BoardDef::*, int32_t BoardDef::*, uint16_t BoardDef::*,
-                           bool BoardDef::*>;
+using Field =
+    std::variant<uint32_t BoardDef::*, int32_t BoardDef::*, uint16_t BoardDef::*, bool BoardDef::*>;
 
 struct Key {
     const char* name;
@@ -72,8 +72,8 @@ std::string trim(const std::string& s) {
 }
 
 [[noreturn]] void fail(int line, const std::string& what) {
-    throw std::runtime_error("substitute board configuration, line " + std::to_string(line) +
-                             ": " + what);
+    throw std::runtime_error("substitute board configuration, line " + std::to_string(line) + ": " +
+                             what);
 }
 
 // Decimal, or hexadecimal with 0x; a full match is required.
@@ -105,12 +105,18 @@ void setField(BoardDef& b, const Field& field, int line, const std::string& valu
 }
 
 void setFault(FaultDef& f, int line, const std::string& key, const std::string& value) {
-    if (key == "entry") f.entry = value;
-    else if (key == "board") f.board = uint32_t(number(line, value));
-    else if (key == "code") f.code = int32_t(number(line, value));
-    else if (key == "skip") f.skip = uint32_t(number(line, value));
-    else if (key == "count") f.count = uint32_t(number(line, value));
-    else fail(line, "unknown fault key: " + key);
+    if (key == "entry")
+        f.entry = value;
+    else if (key == "board")
+        f.board = uint32_t(number(line, value));
+    else if (key == "code")
+        f.code = int32_t(number(line, value));
+    else if (key == "skip")
+        f.skip = uint32_t(number(line, value));
+    else if (key == "count")
+        f.count = uint32_t(number(line, value));
+    else
+        fail(line, "unknown fault key: " + key);
 }
 
 // "realtime", "manual", or a positive multiple of real time.
@@ -126,8 +132,10 @@ Pacing pacing(int line, const std::string& value) {
 }
 
 void setClock(SimConfig& c, int line, const std::string& key, const std::string& value) {
-    if (key == "pacing") c.pacing = pacing(line, value);
-    else fail(line, "unknown clock key: " + key);
+    if (key == "pacing")
+        c.pacing = pacing(line, value);
+    else
+        fail(line, "unknown clock key: " + key);
 }
 
 void setOverflow(OverflowDef& o, int line, const std::string& key, const std::string& value) {
@@ -190,7 +198,8 @@ SimConfig parseSimConfig(const std::string& text) {
         } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
             const int64_t id = number(line, key.substr(6));
             const int64_t v = number(line, value);
-            if (id < 0 || id > 0xFFFFFFFFll || v < INT32_MIN || v > 0xFFFFFFFFll) fail(line, "out of range: " + s);
+            if (id < 0 || id > 0xFFFFFFFFll || v < INT32_MIN || v > 0xFFFFFFFFll)
+                fail(line, "out of range: " + s);
             config.boards.back().params[uint32_t(id)] = uint32_t(v);
         } else if (section == Section::Board) {
             const Key* k = nullptr;
@@ -203,7 +212,8 @@ SimConfig parseSimConfig(const std::string& text) {
         }
     }
     for (const FaultDef& f : config.faults)
-        if (f.entry.empty()) throw std::runtime_error("substitute board configuration: a fault names no entry");
+        if (f.entry.empty())
+            throw std::runtime_error("substitute board configuration: a fault names no entry");
     return config;
 }
 
@@ -352,7 +362,8 @@ SimConfig loadSimConfig(Flavour flavour) {
     const char* path = std::getenv("QLSIM_CONFIG");
     if (!path || !*path) return defaultSimConfig(flavour);
     std::ifstream in(path);
-    if (!in) throw std::runtime_error(std::string("cannot read substitute board configuration ") + path);
+    if (!in)
+        throw std::runtime_error(std::string("cannot read substitute board configuration ") + path);
     std::ostringstream text;
     text << in.rdbuf();
     return parseSimConfig(text.str());

@@ -48,23 +48,23 @@ struct BoardDef {
     bool subCtrSupport = false;
     bool aiAmp = false;
     bool extPll = false;
-    bool di32 = false;     // DI expansion module fitted: 32-bit inputs
-    bool ctrFilter = true; // counter input filters can be set
-    bool diFilter = true;  // per-bit DI filters can be set
-    bool aiPair = false;   // daq: channel i has a partner channel i + 8
-    bool packed = false;   // dsa: samples arrive packed as 16-bit values
-    uint32_t ctrPreset = 0; // the value every counter starts an acquisition from
+    bool di32 = false;                   // DI expansion module fitted: 32-bit inputs
+    bool ctrFilter = true;               // counter input filters can be set
+    bool diFilter = true;                // per-bit DI filters can be set
+    bool aiPair = false;                 // daq: channel i has a partner channel i + 8
+    bool packed = false;                 // dsa: samples arrive packed as 16-bit values
+    uint32_t ctrPreset = 0;              // the value every counter starts an acquisition from
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
 
     uint32_t serial() const { return uint32_t(boardType) << 16 | seqNo; }
 };
 
 struct FaultDef {
-    std::string entry;              // export name
-    std::optional<uint32_t> board;  // only calls addressed to this board
-    int32_t code = 0;               // last error reported
-    uint32_t skip = 0;              // matching calls that still succeed first
-    std::optional<uint32_t> count;  // failures before the entry works again; empty: always
+    std::string entry;             // export name
+    std::optional<uint32_t> board; // only calls addressed to this board
+    int32_t code = 0;              // last error reported
+    uint32_t skip = 0;             // matching calls that still succeed first
+    std::optional<uint32_t> count; // failures before the entry works again; empty: always
 };
 
 // How the sample clock of a running acquisition advances.

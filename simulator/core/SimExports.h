@@ -22,13 +22,15 @@
 #define QLSIM_DSA_Daq QLSIM_OFF
 #define QLSIM_DSA_Dsa QLSIM_ON
 
-#define QLSIM_DECLARE_COMMON(slot, exportName, programs, result, arguments)                         \
+#define QLSIM_DECLARE_COMMON(slot, exportName, programs, result, arguments)                        \
     QLSIM_COMMON_##programs(exportName, result, arguments)
-#define QLSIM_DECLARE_DAQ(slot, exportName, programs, result, arguments)                            \
+#define QLSIM_DECLARE_DAQ(slot, exportName, programs, result, arguments)                           \
     QLSIM_DAQ_##programs(exportName, result, arguments)
-#define QLSIM_DECLARE_DSA(slot, exportName, programs, result, arguments)                            \
+#define QLSIM_DECLARE_DSA(slot, exportName, programs, result, arguments)                           \
     QLSIM_DSA_##programs(exportName, result, arguments)
 
 namespace sim {
-inline SimLibrary& lib() { return SimLibrary::instance(); }
+inline SimLibrary& lib() {
+    return SimLibrary::instance();
+}
 } // namespace sim

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -54,7 +54,8 @@ constexpr uint32_t kParamEvent = 2563;
 
 size_t registeredChannels(const Board& b) {
     size_t channels = 0;
-    for (const auto& list : b.registered) channels += list.size();
+    for (const auto& list : b.registered)
+        channels += list.size();
     return channels;
 }
 
@@ -75,15 +76,22 @@ SimLibrary::~SimLibrary() {
     std::vector<std::unique_ptr<Acquisition>> ended;
     {
         std::lock_guard lock(mutex_);
-        while (!runs_.empty()) retire(runs_.begin());
+        while (!runs_.empty())
+            retire(runs_.begin());
         ended.swap(retired_);
     }
 }
 
-bool SimLibrary::loadedByAnotherProcess() { return gLoadedElsewhere; }
+bool SimLibrary::loadedByAnotherProcess() {
+    return gLoadedElsewhere;
+}
 
-int32_t SimLibrary::lastError() { return tLastError; }
-void SimLibrary::setLastError(int32_t code) { tLastError = code; }
+int32_t SimLibrary::lastError() {
+    return tLastError;
+}
+void SimLibrary::setLastError(int32_t code) {
+    tLastError = code;
+}
 
 void SimLibrary::injectFault(const char* entry, uint32_t board) {
     for (ActiveFault& f : faults_) {
@@ -102,20 +110,24 @@ void SimLibrary::initialBoards() {
         config = loadSimConfig(flavour_);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        while (!runs_.empty()) retire(runs_.begin());
+        while (!runs_.empty())
+            retire(runs_.begin());
         boards_.clear();
         groups_.clear();
         faults_.clear();
         throw SimFail{kErrBoardNotFound};
     }
-    while (!runs_.empty()) retire(runs_.begin());
+    while (!runs_.empty())
+        retire(runs_.begin());
     boards_.clear();
     groups_.clear();
     faults_.clear();
     overflows_ = config.overflows;
     pacing_ = config.pacing;
-    for (const BoardDef& def : config.boards) boards_.push_back(std::make_unique<Board>(flavour_, def));
-    for (const FaultDef& def : config.faults) faults_.push_back(ActiveFault{def});
+    for (const BoardDef& def : config.boards)
+        boards_.push_back(std::make_unique<Board>(flavour_, def));
+    for (const FaultDef& def : config.faults)
+        faults_.push_back(ActiveFault{def});
     injectFault("QlInitialBoards", 0);
 }
 
@@ -124,7 +136,9 @@ Board& SimLibrary::board(uint32_t no) {
     return *boards_[no];
 }
 
-void SimLibrary::open(uint32_t no) { board(no).open = true; }
+void SimLibrary::open(uint32_t no) {
+    board(no).open = true;
+}
 void SimLibrary::close(uint32_t no) {
     board(no).open = false;
     retireInvolving(no, false);
@@ -160,7 +174,8 @@ void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
         updated.push_back(board(no).params);
         updated.back().set(id, value);
     }
-    for (size_t i = 0; i < members.size(); ++i) board(members[i]).params = updated[i];
+    for (size_t i = 0; i < members.size(); ++i)
+        board(members[i]).params = updated[i];
 }
 
 void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
@@ -173,7 +188,8 @@ void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
 }
 
 void SimLibrary::syncUpdateParams(uint32_t master, uint32_t selector) {
-    for (uint32_t no : group(master).boards()) updateParams(no, selector);
+    for (uint32_t no : group(master).boards())
+        updateParams(no, selector);
 }
 
 std::optional<uint32_t> SimLibrary::groupOf(uint32_t no) const {
@@ -199,8 +215,10 @@ void SimLibrary::syncSetMaster(uint32_t no, bool slaveMaster) {
     // A board leads or serves one group at a time: taking it out of another group first.
     if (const auto g = groupOf(no)) {
         Group& old = groups_[*g];
-        if (old.master == no) groups_.erase(groups_.begin() + *g);
-        else std::erase(old.slaves, no);
+        if (old.master == no)
+            groups_.erase(groups_.begin() + *g);
+        else
+            std::erase(old.slaves, no);
     }
     groups_.push_back(Group{no, slaveMaster, {}});
 }
@@ -209,7 +227,8 @@ void SimLibrary::syncAddSlave(uint32_t no) {
     board(no);
     if (groups_.empty()) throw SimFail{kErrMasterNotExists};
     if (groupOf(no)) throw SimFail{kErrInvalidValue};
-    if (acquisitionOf(no) || acquisitionOf(groups_.back().master)) throw SimFail{kErrAlreadyStarted};
+    if (acquisitionOf(no) || acquisitionOf(groups_.back().master))
+        throw SimFail{kErrAlreadyStarted};
     groups_.back().slaves.push_back(no);
 }
 
@@ -236,7 +255,8 @@ std::vector<uint32_t> SimLibrary::view(uint32_t no, bool isGroup) {
 
 uint32_t SimLibrary::maxChannels(uint32_t no, bool isGroup, ChannelKind kind) {
     uint32_t total = 0;
-    for (uint32_t member : view(no, isGroup)) total += board(member).channelCount(kind);
+    for (uint32_t member : view(no, isGroup))
+        total += board(member).channelCount(kind);
     return total;
 }
 
@@ -256,12 +276,14 @@ void SimLibrary::addChannel(uint32_t no, bool isGroup, ChannelKind kind, uint32_
 }
 
 void SimLibrary::clearChannels(uint32_t no, bool isGroup, ChannelKind kind) {
-    for (uint32_t member : view(no, isGroup)) board(member).registeredOf(kind).clear();
+    for (uint32_t member : view(no, isGroup))
+        board(member).registeredOf(kind).clear();
 }
 
 int32_t SimLibrary::channelCount(uint32_t no, bool isGroup, ChannelKind kind) {
     size_t total = 0;
-    for (uint32_t member : view(no, isGroup)) total += board(member).registeredOf(kind).size();
+    for (uint32_t member : view(no, isGroup))
+        total += board(member).registeredOf(kind).size();
     return int32_t(total);
 }
 
@@ -291,12 +313,16 @@ void SimLibrary::checkAcquisitionParams(const Board& b) const {
 // Configuring a running board stops its acquisition first, freeing its buffers.
 void SimLibrary::configure(uint32_t no, bool isGroup) {
     const std::vector<uint32_t> members = view(no, isGroup);
-    for (uint32_t member : members) retireInvolving(member, false);
+    for (uint32_t member : members)
+        retireInvolving(member, false);
     size_t channels = 0;
-    for (uint32_t member : members) channels += registeredChannels(board(member));
+    for (uint32_t member : members)
+        channels += registeredChannels(board(member));
     if (channels == 0) throw SimFail{kErrNoChannels};
-    for (uint32_t member : members) checkAcquisitionParams(board(member));
-    for (uint32_t member : members) board(member).configured = true;
+    for (uint32_t member : members)
+        checkAcquisitionParams(board(member));
+    for (uint32_t member : members)
+        board(member).configured = true;
 }
 
 void SimLibrary::start(uint32_t no, bool isGroup) {
@@ -304,7 +330,8 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
     for (uint32_t member : members)
         if (acquisitionOf(member)) throw SimFail{kErrAlreadyStarted};
     size_t channels = 0;
-    for (uint32_t member : members) channels += registeredChannels(board(member));
+    for (uint32_t member : members)
+        channels += registeredChannels(board(member));
     if (channels == 0) throw SimFail{kErrNoChannels};
     for (uint32_t member : members)
         if (!board(member).configured) throw SimFail{kErrCannotStart};
@@ -315,8 +342,8 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
     AcquisitionSetup setup;
     setup.leader = no;
     setup.group = isGroup;
-    setup.clock = SampleClock{uint64_t(lead.params.timebase()),
-                              uint64_t(lead.params.clockDivisor())};
+    setup.clock =
+        SampleClock{uint64_t(lead.params.timebase()), uint64_t(lead.params.clockDivisor())};
     setup.shape = RingShape{lead.params.raw(kParamScanSize), lead.params.raw(kParamBlockCount)};
     setup.skip = lead.params.raw(kParamSkipBlocks);
     setup.pacing = pacing_;
@@ -363,7 +390,8 @@ Acquisition& SimLibrary::awaitBlocks(uint32_t no, bool isGroup, uint32_t blocks)
     for (;;) {
         if (run->ready() >= blocks) return *run;
         run->check();
-        const bool timedOut = blocksWritten_.wait_until(mutex_, deadline) == std::cv_status::timeout;
+        const bool timedOut =
+            blocksWritten_.wait_until(mutex_, deadline) == std::cv_status::timeout;
         // Stopped, or stopped and started again, while this thread waited.
         const auto it = runs_.find(no);
         if (it == runs_.end() || it->second->id != id) throw SimFail{kErrNotStarted};
@@ -405,7 +433,8 @@ void SimLibrary::retireInvolving(uint32_t no, bool groupsOnly) {
 
 void SimLibrary::setBlockCount(uint32_t no, bool isGroup, uint32_t blocks) {
     if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
-    for (uint32_t member : view(no, isGroup)) board(member).params.set(kParamBlockCount, blocks);
+    for (uint32_t member : view(no, isGroup))
+        board(member).params.set(kParamBlockCount, blocks);
 }
 
 double SimLibrary::possibleRate(uint32_t no, double wanted) {
@@ -417,8 +446,7 @@ double SimLibrary::possibleRate(uint32_t no, double wanted) {
 
 uint8_t* SimLibrary::registerBytes(uint32_t no, uint32_t bar, uint32_t offset, uint32_t width) {
     Board& b = board(no);
-    if (bar >= kBarCount || offset > kBarBytes - width)
-        throw SimFail{kErrInvalidValue};
+    if (bar >= kBarCount || offset > kBarBytes - width) throw SimFail{kErrInvalidValue};
     return b.bars[bar].data() + offset;
 }
 

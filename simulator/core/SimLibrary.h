@@ -81,8 +81,10 @@ public:
     // Entries whose behaviour this library does not offer yet.
     template <class R = bool> static R unsupported() {
         setLastError(kErrNotSupported);
-        if constexpr (std::is_same_v<R, bool>) return false;
-        else return R(-1);
+        if constexpr (std::is_same_v<R, bool>)
+            return false;
+        else
+            return R(-1);
     }
 
     // True when another process had this library's boards when this one first looked.

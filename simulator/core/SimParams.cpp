@@ -1,7 +1,7 @@
 #include "simulator/core/SimParams.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace sim {
@@ -18,10 +18,10 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
     const bool daq = flavour == Flavour::Daq;
     const uint32_t rate = 1000;
 
-    add(258, 1000, Kind::Value);                                   // scan size
-    add(262, daq ? 0x20000 : 0x1A0000, Kind::Value);               // external trigger word
-    add(263, daq ? 64 : 32, Kind::Value);                          // DMA block count
-    add(272, std::bit_cast<uint32_t>(float(rate)), Kind::Float);   // sample rate
+    add(258, 1000, Kind::Value);                                 // scan size
+    add(262, daq ? 0x20000 : 0x1A0000, Kind::Value);             // external trigger word
+    add(263, daq ? 64 : 32, Kind::Value);                        // DMA block count
+    add(272, std::bit_cast<uint32_t>(float(rate)), Kind::Float); // sample rate
     add(513, 1, Kind::Value);
     add(514, daq ? 0x200000 : 0x80000, Kind::Value);
     add(518, 1, Kind::Value);
@@ -40,17 +40,20 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
     add(1318, 0, Kind::Flag, def.ctrClkOut, true);
     add(1319, 0, Kind::Flag, def.ctrClkOut, true);
     add(1320, 0, Kind::Flag, def.extraCtr, true);
-    add(1363, 10, Kind::Value);               // CAN polling time, ms
-    for (uint32_t id = 1792; id <= 1795; ++id) add(id, 0, Kind::ReadOnly); // CAN status, errors
-    add(1827, 0, Kind::ReadOnly);             // group status
+    add(1363, 10, Kind::Value); // CAN polling time, ms
+    for (uint32_t id = 1792; id <= 1795; ++id)
+        add(id, 0, Kind::ReadOnly); // CAN status, errors
+    add(1827, 0, Kind::ReadOnly);   // group status
     add(2561, daq ? 10000 : 600000, Kind::Value);
 
     if (daq) {
         add(257, rate, Kind::Value); // rate numerator
         add(259, 1, Kind::Value);    // rate divisor
-        for (uint32_t id = 266; id <= 269; ++id) add(id, 0, Kind::Value);
+        for (uint32_t id = 266; id <= 269; ++id)
+            add(id, 0, Kind::Value);
         add(522, 1, Kind::Value);
-        for (uint32_t id = 1297; id <= 1300; ++id) add(id, 0, Kind::Flag);
+        for (uint32_t id = 1297; id <= 1300; ++id)
+            add(id, 0, Kind::Flag);
         add(1302, 0, Kind::Flag, def.multiplex, true);
         add(1303, def.master ? 1 : 0, Kind::Flag);
         add(1362, 0, Kind::WriteOnly); // reset counter
@@ -70,7 +73,8 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
         add(1285, 0, Kind::Value); // AI blocks to skip
         add(1288, 0, Kind::Flag);
         add(1321, 0, Kind::Flag, def.extPll, true);
-        for (uint32_t id = 1536; id <= 1539; ++id) add(id, 0, Kind::Flag); // sense selects
+        for (uint32_t id = 1536; id <= 1539; ++id)
+            add(id, 0, Kind::Flag); // sense selects
         add(2049, def.master, Kind::ReadOnly);
         add(2563, 0, Kind::WriteOnly); // event handle
     }
@@ -91,7 +95,8 @@ void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool 
 void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
     const auto refuse = [] { throw SimFail{kErrInvalidValue}; };
     switch (e.kind) {
-    case Kind::ReadOnly: throw SimFail{kErrInvalidParamId};
+    case Kind::ReadOnly:
+        throw SimFail{kErrInvalidParamId};
     case Kind::Flag:
         if (value > 1) refuse();
         if (value && e.needsCapability && !e.capable) refuse();
@@ -102,7 +107,8 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
         return;
     }
     case Kind::Value:
-    case Kind::WriteOnly: break;
+    case Kind::WriteOnly:
+        break;
     }
     switch (id) {
     case 257:
@@ -112,7 +118,8 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
         break;
     case 259: {
         uint32_t p = 1;
-        while (p < value && p <= 100000000u) p *= 10;
+        while (p < value && p <= 100000000u)
+            p *= 10;
         if (p != value) refuse();
         break;
     }
@@ -122,7 +129,8 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
     case 1362:
         if (value >= def_.ctr) throw SimFail{kErrInvalidChannel};
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -133,12 +141,14 @@ void ParamStore::set(uint32_t id, uint32_t value) {
     it->second.value = value;
     if (id == kParamRate) divisor_ = divisorFor(std::bit_cast<float>(value));
     if (id == kParamRateNumerator || id == kParamRateDivisor)
-        divisor_ = divisorFor(double(raw(kParamRateNumerator)) / double(std::max(1u, raw(kParamRateDivisor))));
+        divisor_ = divisorFor(double(raw(kParamRateNumerator)) /
+                              double(std::max(1u, raw(kParamRateDivisor))));
 }
 
 uint32_t ParamStore::get(uint32_t id) const {
     const auto it = values_.find(id);
-    if (it == values_.end() || it->second.kind == Kind::WriteOnly) throw SimFail{kErrInvalidParamId};
+    if (it == values_.end() || it->second.kind == Kind::WriteOnly)
+        throw SimFail{kErrInvalidParamId};
     // Rates read back as the board makes them.
     if (id == kParamRate) return std::bit_cast<uint32_t>(float(rate()));
     if (id == kParamRateNumerator)

@@ -69,7 +69,8 @@ private:
         bool capable;
     };
 
-    void add(uint32_t id, uint32_t value, Kind kind, bool capable = true, bool needsCapability = false);
+    void add(uint32_t id, uint32_t value, Kind kind, bool capable = true,
+             bool needsCapability = false);
     void check(uint32_t id, const Entry& e, uint32_t value) const;
     double divisorFor(double wanted) const;
 

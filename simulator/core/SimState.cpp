@@ -47,7 +47,8 @@ bool saveBlobs(const std::filesystem::path& file, const Blobs& blobs) {
         static const char digits[] = "0123456789abcdef";
         for (const auto& [name, bytes] : blobs) {
             out << name << ' ';
-            for (uint8_t b : bytes) out << digits[b >> 4] << digits[b & 15];
+            for (uint8_t b : bytes)
+                out << digits[b >> 4] << digits[b & 15];
             out << '\n';
         }
         out.flush();

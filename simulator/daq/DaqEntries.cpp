@@ -8,7 +8,9 @@ QL_ENTRIES(QLSIM_DECLARE_DAQ)
 
 using namespace sim;
 
-Flavour sim::libraryFlavour() { return Flavour::Daq; }
+Flavour sim::libraryFlavour() {
+    return Flavour::Daq;
+}
 
 namespace {
 
@@ -17,7 +19,8 @@ constexpr uint32_t kPairOffset = 8;
 constexpr uint32_t kSubCtrSignals = 4;
 constexpr uint32_t kSubCtrModes = 4; // off, 1..3
 
-ChannelRef aiChannel(SimLibrary& s, uint32_t board, bool group, uint32_t channel, uint8_t gainCode) {
+ChannelRef aiChannel(SimLibrary& s, uint32_t board, bool group, uint32_t channel,
+                     uint8_t gainCode) {
     if (gainCode >= kGainCodes) throw SimFail{kErrInvalidValue};
     return s.channel(board, group, ChannelKind::AI, channel);
 }
@@ -40,7 +43,8 @@ bool setGain(const char* entry, uint32_t board, bool group, uint32_t channel, ui
     });
 }
 
-bool getPropEx(const char* entry, uint32_t board, bool group, uint32_t channel, TQlChannelPropEx* prop) {
+bool getPropEx(const char* entry, uint32_t board, bool group, uint32_t channel,
+               TQlChannelPropEx* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
         TQlChannelPropEx p{};
@@ -51,7 +55,8 @@ bool getPropEx(const char* entry, uint32_t board, bool group, uint32_t channel, 
 }
 
 // The calibration DAC values of a channel, or of its partner channel when pair is set.
-CalDac3& calDac(SimLibrary& s, uint32_t board, bool group, uint32_t channel, uint8_t gainCode, bool pair) {
+CalDac3& calDac(SimLibrary& s, uint32_t board, bool group, uint32_t channel, uint8_t gainCode,
+                bool pair) {
     const ChannelRef ref = aiChannel(s, board, group, channel, gainCode);
     if (pair && !hasPair(ref)) throw SimFail{kErrInvalidChannel};
     const uint32_t physical = ref.local + (pair ? kPairOffset : 0);
@@ -70,11 +75,13 @@ bool setCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, 
                bool pair, const daq::TQlChannelCalDac* cal) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const daq::TQlChannelCalDac& c = deref(cal);
-        calDac(s, board, group, channel, gainCode, pair) = CalDac3{c.Reference, c.OffsetGnd, c.OffsetSen};
+        calDac(s, board, group, channel, gainCode, pair) =
+            CalDac3{c.Reference, c.OffsetGnd, c.OffsetSen};
     });
 }
 
-bool getSuper(const char* entry, uint32_t board, bool group, uint32_t channel, daq::TQlChannelPropSuperCTR* prop) {
+bool getSuper(const char* entry, uint32_t board, bool group, uint32_t channel,
+              daq::TQlChannelPropSuperCTR* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
         auto p = loadBytes<daq::TQlChannelPropSuperCTR>(ref.board.ctr[ref.local].super);
@@ -83,13 +90,14 @@ bool getSuper(const char* entry, uint32_t board, bool group, uint32_t channel, d
     });
 }
 
-bool setSuper(const char* entry, uint32_t board, bool group, uint32_t channel, const daq::TQlChannelPropSuperCTR* prop) {
+bool setSuper(const char* entry, uint32_t board, bool group, uint32_t channel,
+              const daq::TQlChannelPropSuperCTR* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const auto& p = deref(prop);
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
         const bool supported = ref.board.def.subCtrSupport && ref.local < ref.board.def.subCtr;
-        if (p.SelectSubCTR > 1 || (p.SelectSubCTR && !supported) || p.SubCtrSigType >= kSubCtrSignals ||
-            p.SubCtrMode >= kSubCtrModes)
+        if (p.SelectSubCTR > 1 || (p.SelectSubCTR && !supported) ||
+            p.SubCtrSigType >= kSubCtrSignals || p.SubCtrMode >= kSubCtrModes)
             throw SimFail{kErrInvalidValue};
         storeBytes(ref.board.ctr[ref.local].super, p);
     });
@@ -106,7 +114,8 @@ bool getShortProp(const char* entry, uint32_t board, bool group, uint32_t channe
     });
 }
 
-bool setShortProp(const char* entry, uint32_t board, bool group, uint32_t channel, const uint8_t* prop) {
+bool setShortProp(const char* entry, uint32_t board, bool group, uint32_t channel,
+                  const uint8_t* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const uint8_t* in = &deref(prop);
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
@@ -125,73 +134,177 @@ constexpr uint32_t kChipKey = 0x10000;
 } // namespace
 
 QL_EXPORT bool QlGetSpecInfoEx(uint32_t board, daq::TQlBoardSpecInfoEx* info) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { deref(info) = daqSpec(s.board(board)); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { deref(info) = daqSpec(s.board(board)); });
 }
 
 QL_EXPORT bool QlSetBoardInfoEx(uint32_t board, const TQlBoardMiscInfoEx* info) {
     return simSetBoardInfoEx(__func__, board, info);
 }
 
-QL_EXPORT bool QlCheckDllLoadSt() { return SimLibrary::loadedByAnotherProcess(); }
+QL_EXPORT bool QlCheckDllLoadSt() {
+    return SimLibrary::loadedByAnotherProcess();
+}
 
 using ReadData = daq::TQlBoardReadData;
-QL_EXPORT bool QlGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, false, false, ai, nullptr, nullptr); }
-QL_EXPORT bool QlGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, false, false, ai, ctr, di); }
-QL_EXPORT bool QlSyncGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, true, false, ai, nullptr, nullptr); }
-QL_EXPORT bool QlSyncGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, true, false, ai, ctr, di); }
+QL_EXPORT bool QlGetData(uint32_t b, ReadData* ai) {
+    return readPositions<ReadData>(__func__, b, false, false, ai, nullptr, nullptr);
+}
+QL_EXPORT bool QlGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) {
+    return readPositions(__func__, b, false, false, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncGetData(uint32_t b, ReadData* ai) {
+    return readPositions<ReadData>(__func__, b, true, false, ai, nullptr, nullptr);
+}
+QL_EXPORT bool QlSyncGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) {
+    return readPositions(__func__, b, true, false, ai, ctr, di);
+}
 
-QL_EXPORT bool QlGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) { return getGain(__func__, b, false, ch, g); }
-QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) { return getGain(__func__, b, true, ch, g); }
-QL_EXPORT bool QlSetChannelProp(uint32_t b, uint32_t ch, uint8_t g) { return setGain(__func__, b, false, ch, g); }
-QL_EXPORT bool QlSyncSetChannelProp(uint32_t b, uint32_t ch, uint8_t g) { return setGain(__func__, b, true, ch, g); }
+QL_EXPORT bool QlGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) {
+    return getGain(__func__, b, false, ch, g);
+}
+QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) {
+    return getGain(__func__, b, true, ch, g);
+}
+QL_EXPORT bool QlSetChannelProp(uint32_t b, uint32_t ch, uint8_t g) {
+    return setGain(__func__, b, false, ch, g);
+}
+QL_EXPORT bool QlSyncSetChannelProp(uint32_t b, uint32_t ch, uint8_t g) {
+    return setGain(__func__, b, true, ch, g);
+}
 QL_EXPORT bool QlSetChannelPropByRef(uint32_t b, uint32_t ch, const uint8_t* g) {
     return g ? setGain(__func__, b, false, ch, *g) : setGain(__func__, b, false, ch, kGainCodes);
 }
 QL_EXPORT bool QlSyncSetChannelPropByRef(uint32_t b, uint32_t ch, const uint8_t* g) {
     return g ? setGain(__func__, b, true, ch, *g) : setGain(__func__, b, true, ch, kGainCodes);
 }
-QL_EXPORT bool QlGetChannelPropEx(uint32_t b, uint32_t ch, TQlChannelPropEx* p) { return getPropEx(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropEx(uint32_t b, uint32_t ch, TQlChannelPropEx* p) { return getPropEx(__func__, b, true, ch, p); }
+QL_EXPORT bool QlGetChannelPropEx(uint32_t b, uint32_t ch, TQlChannelPropEx* p) {
+    return getPropEx(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropEx(uint32_t b, uint32_t ch, TQlChannelPropEx* p) {
+    return getPropEx(__func__, b, true, ch, p);
+}
 
-QL_EXPORT bool QlAddChannelCTR(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) { return addCounter(__func__, b, false, ch, r); }
-QL_EXPORT bool QlAddChannelCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) { return addCounter(__func__, b, false, ch, r); }
-QL_EXPORT bool QlSyncAddChannelCTR(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) { return addCounter(__func__, b, true, ch, r); }
-QL_EXPORT bool QlSyncAddChannelCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) { return addCounter(__func__, b, true, ch, r); }
-QL_EXPORT bool QlGetChannelCTR(uint32_t b, uint32_t ch, daq::TQlChannelCTR* r) { return getCounter(__func__, b, false, ch, r); }
-QL_EXPORT bool QlSyncGetChannelCTR(uint32_t b, uint32_t ch, daq::TQlChannelCTR* r) { return getCounter(__func__, b, true, ch, r); }
-QL_EXPORT bool QlGetChannelPropCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropCTR* p) { return getCounterProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropCTR* p) { return getCounterProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelPropCTR(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) { return setCounterProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSetChannelPropCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) { return setCounterProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropCTR(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) { return setCounterProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) { return setCounterProp(__func__, b, true, ch, p); }
+QL_EXPORT bool QlAddChannelCTR(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) {
+    return addCounter(__func__, b, false, ch, r);
+}
+QL_EXPORT bool QlAddChannelCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) {
+    return addCounter(__func__, b, false, ch, r);
+}
+QL_EXPORT bool QlSyncAddChannelCTR(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) {
+    return addCounter(__func__, b, true, ch, r);
+}
+QL_EXPORT bool QlSyncAddChannelCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelCTR* r) {
+    return addCounter(__func__, b, true, ch, r);
+}
+QL_EXPORT bool QlGetChannelCTR(uint32_t b, uint32_t ch, daq::TQlChannelCTR* r) {
+    return getCounter(__func__, b, false, ch, r);
+}
+QL_EXPORT bool QlSyncGetChannelCTR(uint32_t b, uint32_t ch, daq::TQlChannelCTR* r) {
+    return getCounter(__func__, b, true, ch, r);
+}
+QL_EXPORT bool QlGetChannelPropCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropCTR* p) {
+    return getCounterProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropCTR* p) {
+    return getCounterProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropCTR(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) {
+    return setCounterProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) {
+    return setCounterProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropCTR(uint32_t b, uint32_t ch, const daq::TQlChannelPropCTR* p) {
+    return setCounterProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropCTRByRef(uint32_t b, uint32_t ch,
+                                            const daq::TQlChannelPropCTR* p) {
+    return setCounterProp(__func__, b, true, ch, p);
+}
 
-QL_EXPORT bool QlGetChannelPropSuperCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropSuperCTR* p) { return getSuper(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropSuperCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropSuperCTR* p) { return getSuper(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelPropSuperCTR(uint32_t b, uint32_t ch, const daq::TQlChannelPropSuperCTR* p) { return setSuper(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSetChannelPropSuperCTRByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropSuperCTR* p) { return setSuper(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropSuperCTR(uint32_t b, uint32_t ch, const daq::TQlChannelPropSuperCTR* p) { return setSuper(__func__, b, true, ch, p); }
+QL_EXPORT bool QlGetChannelPropSuperCTR(uint32_t b, uint32_t ch, daq::TQlChannelPropSuperCTR* p) {
+    return getSuper(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropSuperCTR(uint32_t b, uint32_t ch,
+                                            daq::TQlChannelPropSuperCTR* p) {
+    return getSuper(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropSuperCTR(uint32_t b, uint32_t ch,
+                                        const daq::TQlChannelPropSuperCTR* p) {
+    return setSuper(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropSuperCTRByRef(uint32_t b, uint32_t ch,
+                                             const daq::TQlChannelPropSuperCTR* p) {
+    return setSuper(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropSuperCTR(uint32_t b, uint32_t ch,
+                                            const daq::TQlChannelPropSuperCTR* p) {
+    return setSuper(__func__, b, true, ch, p);
+}
 
-QL_EXPORT bool QlGetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, uint8_t* p) { return getShortProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, uint8_t* p) { return getShortProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, const uint8_t* p) { return setShortProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSetChannelPropCTRUpTo10073ByRef(uint32_t b, uint32_t ch, const uint8_t* p) { return setShortProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, const uint8_t* p) { return setShortProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropCTRUpTo10073ByRef(uint32_t b, uint32_t ch, const uint8_t* p) { return setShortProp(__func__, b, true, ch, p); }
+QL_EXPORT bool QlGetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, uint8_t* p) {
+    return getShortProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, uint8_t* p) {
+    return getShortProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, const uint8_t* p) {
+    return setShortProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropCTRUpTo10073ByRef(uint32_t b, uint32_t ch, const uint8_t* p) {
+    return setShortProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropCTRUpTo10073(uint32_t b, uint32_t ch, const uint8_t* p) {
+    return setShortProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropCTRUpTo10073ByRef(uint32_t b, uint32_t ch, const uint8_t* p) {
+    return setShortProp(__func__, b, true, ch, p);
+}
 
-QL_EXPORT bool QlGetChannelPropDI(uint32_t b, uint32_t ch, daq::TQlChannelPropDI* p) { return getDiProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropDI(uint32_t b, uint32_t ch, daq::TQlChannelPropDI* p) { return getDiProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelPropDI(uint32_t b, uint32_t ch, const uint8_t* p) { return setDiProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSetChannelPropDIByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropDI* p) { return setDiProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropDI(uint32_t b, uint32_t ch, const uint8_t* p) { return setDiProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropDIByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropDI* p) { return setDiProp(__func__, b, true, ch, p); }
+QL_EXPORT bool QlGetChannelPropDI(uint32_t b, uint32_t ch, daq::TQlChannelPropDI* p) {
+    return getDiProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropDI(uint32_t b, uint32_t ch, daq::TQlChannelPropDI* p) {
+    return getDiProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropDI(uint32_t b, uint32_t ch, const uint8_t* p) {
+    return setDiProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropDIByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropDI* p) {
+    return setDiProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropDI(uint32_t b, uint32_t ch, const uint8_t* p) {
+    return setDiProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropDIByRef(uint32_t b, uint32_t ch,
+                                           const daq::TQlChannelPropDI* p) {
+    return setDiProp(__func__, b, true, ch, p);
+}
 
-QL_EXPORT bool QlGetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g, daq::TQlChannelCalDac* c) { return getCalDac(__func__, b, false, ch, g, false, c); }
-QL_EXPORT bool QlSetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g, const daq::TQlChannelCalDac* c) { return setCalDac(__func__, b, false, ch, g, false, c); }
-QL_EXPORT bool QlSyncGetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g, daq::TQlChannelCalDac* c) { return getCalDac(__func__, b, true, ch, g, false, c); }
-QL_EXPORT bool QlSyncSetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g, const daq::TQlChannelCalDac* c) { return setCalDac(__func__, b, true, ch, g, false, c); }
-QL_EXPORT bool QlSyncGetChannelCalDacPair(uint32_t b, uint32_t ch, uint8_t g, daq::TQlChannelCalDac* c) { return getCalDac(__func__, b, true, ch, g, true, c); }
-QL_EXPORT bool QlSyncSetChannelCalDacPair(uint32_t b, uint32_t ch, uint8_t g, const daq::TQlChannelCalDac* c) { return setCalDac(__func__, b, true, ch, g, true, c); }
+QL_EXPORT bool QlGetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g, daq::TQlChannelCalDac* c) {
+    return getCalDac(__func__, b, false, ch, g, false, c);
+}
+QL_EXPORT bool QlSetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g,
+                                  const daq::TQlChannelCalDac* c) {
+    return setCalDac(__func__, b, false, ch, g, false, c);
+}
+QL_EXPORT bool QlSyncGetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g,
+                                      daq::TQlChannelCalDac* c) {
+    return getCalDac(__func__, b, true, ch, g, false, c);
+}
+QL_EXPORT bool QlSyncSetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g,
+                                      const daq::TQlChannelCalDac* c) {
+    return setCalDac(__func__, b, true, ch, g, false, c);
+}
+QL_EXPORT bool QlSyncGetChannelCalDacPair(uint32_t b, uint32_t ch, uint8_t g,
+                                          daq::TQlChannelCalDac* c) {
+    return getCalDac(__func__, b, true, ch, g, true, c);
+}
+QL_EXPORT bool QlSyncSetChannelCalDacPair(uint32_t b, uint32_t ch, uint8_t g,
+                                          const daq::TQlChannelCalDac* c) {
+    return setCalDac(__func__, b, true, ch, g, true, c);
+}
 
 QL_EXPORT bool QlGetChannelCalAdj(uint32_t board, uint32_t channel, TQlChannelCalAdj* adj) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
@@ -210,16 +323,19 @@ QL_EXPORT bool QlSetChannelCalAdj(uint32_t board, uint32_t channel, TQlChannelCa
 
 // Loads a channel's DAC values into the converter; the model has nothing further to load.
 QL_EXPORT bool QlUpdateAiDacForTest(uint32_t board, uint32_t channel, uint8_t gainCode) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { aiChannel(s, board, false, channel, gainCode); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { aiChannel(s, board, false, channel, gainCode); });
 }
 
-QL_EXPORT bool QlReadEepromEx(uint32_t board, uint32_t device, uint8_t side, uint32_t, uint32_t address, uint32_t* value) {
+QL_EXPORT bool QlReadEepromEx(uint32_t board, uint32_t device, uint8_t side, uint32_t,
+                              uint32_t address, uint32_t* value) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
         deref(value) = s.readEeprom(board, deviceKey(device, side), address);
     });
 }
 
-QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint8_t side, uint32_t, uint32_t address, uint32_t value) {
+QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint8_t side, uint32_t,
+                               uint32_t address, uint32_t value) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
         s.writeEeprom(board, deviceKey(device, side), address, uint16_t(value));
     });
@@ -237,9 +353,21 @@ QL_EXPORT bool QlWriteChip(uint32_t board, uint32_t chip, uint32_t address, uint
     });
 }
 
-QL_EXPORT bool QlGetPropRS485(uint32_t, daq::TQlBoardRs485Prop*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropRS485(uint32_t, daq::TQlBoardRs485Prop) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropRS485ByRef(uint32_t, const daq::TQlBoardRs485Prop*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, const TQlBoardCanProp*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetBoardInfoFromFile(daq::TQlStoreBoardInfo*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetChannelInfoFromFile(daq::TQlStoreChannelInfo*) { return SimLibrary::unsupported(); }
+QL_EXPORT bool QlGetPropRS485(uint32_t, daq::TQlBoardRs485Prop*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropRS485(uint32_t, daq::TQlBoardRs485Prop) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropRS485ByRef(uint32_t, const daq::TQlBoardRs485Prop*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, const TQlBoardCanProp*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSyncGetBoardInfoFromFile(daq::TQlStoreBoardInfo*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSyncGetChannelInfoFromFile(daq::TQlStoreChannelInfo*) {
+    return SimLibrary::unsupported();
+}

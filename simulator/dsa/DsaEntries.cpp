@@ -13,21 +13,26 @@ QL_ENTRIES(QLSIM_DECLARE_DSA)
 
 using namespace sim;
 
-Flavour sim::libraryFlavour() { return Flavour::Dsa; }
+Flavour sim::libraryFlavour() {
+    return Flavour::Dsa;
+}
 
 namespace {
 
-constexpr uint8_t kGainCodes = 5;      // x1 .. x16
-constexpr uint16_t kAcCouplings = 3;   // 3.4 Hz, 0.15 Hz, DC
-constexpr uint16_t kIcpLevels = 2;     // 4 mV, 8 mV
-constexpr uint16_t kIcpCurrentOk = 1;  // ICP status: current flows
+constexpr uint8_t kGainCodes = 5;     // x1 .. x16
+constexpr uint16_t kAcCouplings = 3;  // 3.4 Hz, 0.15 Hz, DC
+constexpr uint16_t kIcpLevels = 2;    // 4 mV, 8 mV
+constexpr uint16_t kIcpCurrentOk = 1; // ICP status: current flows
 
-bool isOlderModel(uint32_t model) { return model >= 0x121A && model <= 0x121C; }
+bool isOlderModel(uint32_t model) {
+    return model >= 0x121A && model <= 0x121C;
+}
 
 int32_t countBoards(const char* entry, bool older) {
     return lib().count(entry, 0, [&](SimLibrary& s) {
         int32_t n = 0;
-        for (uint32_t b = 0; b < s.boardCount(); ++b) n += isOlderModel(s.board(b).def.model) == older;
+        for (uint32_t b = 0; b < s.boardCount(); ++b)
+            n += isOlderModel(s.board(b).def.model) == older;
         return n;
     });
 }
@@ -48,14 +53,16 @@ dsa::TQlChannelProp aiProp(const ChannelRef& ref) {
     return p;
 }
 
-bool getProp(const char* entry, uint32_t board, bool group, uint32_t channel, dsa::TQlChannelProp* prop) {
+bool getProp(const char* entry, uint32_t board, bool group, uint32_t channel,
+             dsa::TQlChannelProp* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         deref(prop) = aiProp(s.channel(board, group, ChannelKind::AI, channel));
     });
 }
 
 // Amplifier settings are taken only from boards that have the amplifier.
-bool setProp(const char* entry, uint32_t board, bool group, uint32_t channel, const dsa::TQlChannelProp* prop) {
+bool setProp(const char* entry, uint32_t board, bool group, uint32_t channel,
+             const dsa::TQlChannelProp* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const dsa::TQlChannelProp& p = deref(prop);
         const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
@@ -82,15 +89,18 @@ ChannelRef ampChannel(SimLibrary& s, uint32_t board, bool group, uint32_t channe
     return ref;
 }
 
-bool getIcp(const char* entry, uint32_t board, bool group, uint32_t channel, dsa::TQlChannelPropICP* icp) {
+bool getIcp(const char* entry, uint32_t board, bool group, uint32_t channel,
+            dsa::TQlChannelPropICP* icp) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const ChannelRef ref = ampChannel(s, board, group, channel);
         const AiChannel& c = ref.board.ai[ref.local];
-        deref(icp) = dsa::TQlChannelPropICP{c.icpControl, uint16_t(c.currentOnOff == 0 ? kIcpCurrentOk : 0)};
+        deref(icp) =
+            dsa::TQlChannelPropICP{c.icpControl, uint16_t(c.currentOnOff == 0 ? kIcpCurrentOk : 0)};
     });
 }
 
-bool setIcp(const char* entry, uint32_t board, bool group, uint32_t channel, const dsa::TQlChannelPropICP* icp) {
+bool setIcp(const char* entry, uint32_t board, bool group, uint32_t channel,
+            const dsa::TQlChannelPropICP* icp) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const dsa::TQlChannelPropICP& p = deref(icp);
         const ChannelRef ref = ampChannel(s, board, group, channel);
@@ -105,14 +115,16 @@ CalDacDsa& calDac(SimLibrary& s, uint32_t board, bool group, uint32_t channel, u
     return ref.board.calDacDsaCache[ref.local * kCalModesDsa + mode];
 }
 
-bool getCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, uint32_t mode, dsa::TQlChannelCalDac* cal) {
+bool getCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, uint32_t mode,
+               dsa::TQlChannelCalDac* cal) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const CalDacDsa& c = calDac(s, board, group, channel, mode);
         deref(cal) = dsa::TQlChannelCalDac{c.offset, c.gain};
     });
 }
 
-bool setCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, uint32_t mode, const dsa::TQlChannelCalDac& cal) {
+bool setCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, uint32_t mode,
+               const dsa::TQlChannelCalDac& cal) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         if (!std::isfinite(cal.Gain) || cal.Gain <= 0) throw SimFail{kErrInvalidValue};
         calDac(s, board, group, channel, mode) = CalDacDsa{cal.Offset, cal.Gain};
@@ -129,24 +141,31 @@ float getFactor(const char* entry, uint32_t board, bool group, uint32_t channel)
 int32_t getOffset(const char* entry, uint32_t board, bool group, uint32_t channel) {
     return lib().value<int32_t>(entry, board, 0, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
-        return ref.board.calDacDsaCache[ref.local * kCalModesDsa + ref.board.ai[ref.local].gain].offset;
+        return ref.board.calDacDsaCache[ref.local * kCalModesDsa + ref.board.ai[ref.local].gain]
+            .offset;
     });
 }
 
 } // namespace
 
-QL_EXPORT int32_t QlGetNewBoardCount() { return countBoards(__func__, false); }
-QL_EXPORT int32_t QlGetOldBoardCount() { return countBoards(__func__, true); }
+QL_EXPORT int32_t QlGetNewBoardCount() {
+    return countBoards(__func__, false);
+}
+QL_EXPORT int32_t QlGetOldBoardCount() {
+    return countBoards(__func__, true);
+}
 
 QL_EXPORT bool QlGetSpecInfoEx(uint32_t board, dsa::TQlBoardSpecInfoEx* info) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { deref(info) = dsaSpec(s.board(board)); });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { deref(info) = dsaSpec(s.board(board)); });
 }
 
 QL_EXPORT bool QlSetBoardInfoEx(uint32_t board, TQlBoardMiscInfoEx info) {
     return simSetBoardInfoEx(__func__, board, &info);
 }
 
-QL_EXPORT bool QlSampleRateCheck(uint32_t board, uint32_t wantedRateBits, uint32_t* possibleRateBits) {
+QL_EXPORT bool QlSampleRateCheck(uint32_t board, uint32_t wantedRateBits,
+                                 uint32_t* possibleRateBits) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
         const double possible = s.possibleRate(board, std::bit_cast<float>(wantedRateBits));
         deref(possibleRateBits) = std::bit_cast<uint32_t>(float(possible));
@@ -154,88 +173,227 @@ QL_EXPORT bool QlSampleRateCheck(uint32_t board, uint32_t wantedRateBits, uint32
 }
 using ReadData = dsa::TQlBoardReadData;
 using ReadDataAdv = dsa::TQlBoardReadDataAdv;
-QL_EXPORT bool QlGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, false, false, ai, nullptr, nullptr); }
-QL_EXPORT bool QlGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, false, false, ai, ctr, di); }
-QL_EXPORT bool QlGetDataEx1(uint32_t b, ReadDataAdv* ai, ReadDataAdv* ctr, ReadDataAdv* di) { return readPositions(__func__, b, false, true, ai, ctr, di); }
-QL_EXPORT bool QlSyncGetData(uint32_t b, ReadData* ai) { return readPositions<ReadData>(__func__, b, true, false, ai, nullptr, nullptr); }
-QL_EXPORT bool QlSyncGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) { return readPositions(__func__, b, true, false, ai, ctr, di); }
-QL_EXPORT bool QlSyncGetDataEx1(uint32_t b, ReadDataAdv* ai, ReadDataAdv* ctr, ReadDataAdv* di) { return readPositions(__func__, b, true, true, ai, ctr, di); }
+QL_EXPORT bool QlGetData(uint32_t b, ReadData* ai) {
+    return readPositions<ReadData>(__func__, b, false, false, ai, nullptr, nullptr);
+}
+QL_EXPORT bool QlGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) {
+    return readPositions(__func__, b, false, false, ai, ctr, di);
+}
+QL_EXPORT bool QlGetDataEx1(uint32_t b, ReadDataAdv* ai, ReadDataAdv* ctr, ReadDataAdv* di) {
+    return readPositions(__func__, b, false, true, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncGetData(uint32_t b, ReadData* ai) {
+    return readPositions<ReadData>(__func__, b, true, false, ai, nullptr, nullptr);
+}
+QL_EXPORT bool QlSyncGetDataEx(uint32_t b, ReadData* ai, ReadData* ctr, ReadData* di) {
+    return readPositions(__func__, b, true, false, ai, ctr, di);
+}
+QL_EXPORT bool QlSyncGetDataEx1(uint32_t b, ReadDataAdv* ai, ReadDataAdv* ctr, ReadDataAdv* di) {
+    return readPositions(__func__, b, true, true, ai, ctr, di);
+}
 
 // Scans the reader has moved past, and scans the clock has made (also those of the block not
 // complete yet); QlGetCurrentPos gives the scans written.
-QL_EXPORT int64_t QlGetCurrentPosEx(uint32_t b) { return scanPosition(__func__, b, Position::Taken); }
-QL_EXPORT int64_t QlGetCurrentPosTest(uint32_t b) { return scanPosition(__func__, b, Position::Clocked); }
+QL_EXPORT int64_t QlGetCurrentPosEx(uint32_t b) {
+    return scanPosition(__func__, b, Position::Taken);
+}
+QL_EXPORT int64_t QlGetCurrentPosTest(uint32_t b) {
+    return scanPosition(__func__, b, Position::Clocked);
+}
 
 // What these would add to the reads above is not known; they answer like a board without them.
-QL_EXPORT bool QlGetDataSkipEx(uint32_t, ReadDataAdv*, ReadDataAdv*, ReadDataAdv*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataEx3(uint32_t, ReadData*, ReadData*, ReadData*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetDataSkipEx(uint32_t, ReadDataAdv*, ReadDataAdv*, ReadDataAdv*) { return SimLibrary::unsupported(); }
-
-QL_EXPORT bool QlGetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp* p) { return getProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp* p) { return getProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp p) { return setProp(__func__, b, false, ch, &p); }
-QL_EXPORT bool QlSyncSetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp p) { return setProp(__func__, b, true, ch, &p); }
-QL_EXPORT bool QlSetChannelPropByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelProp* p) { return setProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelProp* p) { return setProp(__func__, b, true, ch, p); }
-
-QL_EXPORT bool QlGetAIChannelPropICP(uint32_t b, uint32_t ch, dsa::TQlChannelPropICP* p) { return getIcp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetAIChannelPropICP(uint32_t b, uint32_t ch, dsa::TQlChannelPropICP* p) { return getIcp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetAIChannelPropICP(uint32_t b, uint32_t ch, const dsa::TQlChannelPropICP* p) { return setIcp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSetAIChannelPropICPByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropICP* p) { return setIcp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetAIChannelPropICP(uint32_t b, uint32_t ch, const dsa::TQlChannelPropICP* p) { return setIcp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSyncSetAIChannelPropICPByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropICP* p) { return setIcp(__func__, b, true, ch, p); }
-
-QL_EXPORT float QlGetChannelFactor(uint32_t b, uint32_t ch) { return getFactor(__func__, b, false, ch); }
-QL_EXPORT float QlSyncGetChannelFactor(uint32_t b, uint32_t ch) { return getFactor(__func__, b, true, ch); }
-QL_EXPORT int32_t QlGetChannelOffset(uint32_t b, uint32_t ch) { return getOffset(__func__, b, false, ch); }
-QL_EXPORT int32_t QlSyncGetChannelOffset(uint32_t b, uint32_t ch) { return getOffset(__func__, b, true, ch); }
-
-QL_EXPORT bool QlAddChannelCTR(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) { return addCounter(__func__, b, false, ch, r); }
-QL_EXPORT bool QlAddChannelCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) { return addCounter(__func__, b, false, ch, r); }
-QL_EXPORT bool QlSyncAddChannelCTR(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) { return addCounter(__func__, b, true, ch, r); }
-QL_EXPORT bool QlSyncAddChannelCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) { return addCounter(__func__, b, true, ch, r); }
-QL_EXPORT bool QlGetChannelCTR(uint32_t b, uint32_t ch, dsa::TQlChannelCTR* r) { return getCounter(__func__, b, false, ch, r); }
-QL_EXPORT bool QlSyncGetChannelCTR(uint32_t b, uint32_t ch, dsa::TQlChannelCTR* r) { return getCounter(__func__, b, true, ch, r); }
-QL_EXPORT bool QlGetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR* p) { return getCounterProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR* p) { return getCounterProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR p) { return setCounterProp(__func__, b, false, ch, &p); }
-QL_EXPORT bool QlSetChannelPropCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropCTR* p) { return setCounterProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR p) { return setCounterProp(__func__, b, true, ch, &p); }
-QL_EXPORT bool QlSyncSetChannelPropCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropCTR* p) { return setCounterProp(__func__, b, true, ch, p); }
-
-QL_EXPORT bool QlGetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDI* p) { return getDiProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncGetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDI* p) { return getDiProp(__func__, b, true, ch, p); }
-QL_EXPORT bool QlSetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDIHead p) { return setDiProp(__func__, b, false, ch, &p); }
-QL_EXPORT bool QlSetChannelPropDIByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropDI* p) { return setDiProp(__func__, b, false, ch, p); }
-QL_EXPORT bool QlSyncSetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDIHead p) { return setDiProp(__func__, b, true, ch, &p); }
-QL_EXPORT bool QlSyncSetChannelPropDIByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropDI* p) { return setDiProp(__func__, b, true, ch, p); }
-
-QL_EXPORT bool QlGetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac* c) { return getCalDac(__func__, b, false, ch, m, c); }
-QL_EXPORT bool QlSyncGetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac* c) { return getCalDac(__func__, b, true, ch, m, c); }
-QL_EXPORT bool QlSetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac c) { return setCalDac(__func__, b, false, ch, m, c); }
-QL_EXPORT bool QlSyncSetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac c) { return setCalDac(__func__, b, true, ch, m, c); }
-
-QL_EXPORT bool QlReadEepromEx(uint32_t board, uint32_t device, uint32_t, uint32_t address, uint32_t* value) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { deref(value) = s.readEeprom(board, device, address); });
+QL_EXPORT bool QlGetDataSkipEx(uint32_t, ReadDataAdv*, ReadDataAdv*, ReadDataAdv*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSyncGetDataEx3(uint32_t, ReadData*, ReadData*, ReadData*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSyncGetDataSkipEx(uint32_t, ReadDataAdv*, ReadDataAdv*, ReadDataAdv*) {
+    return SimLibrary::unsupported();
 }
 
-QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint32_t, uint32_t address, uint32_t value) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { s.writeEeprom(board, device, address, uint16_t(value)); });
+QL_EXPORT bool QlGetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp* p) {
+    return getProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp* p) {
+    return getProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp p) {
+    return setProp(__func__, b, false, ch, &p);
+}
+QL_EXPORT bool QlSyncSetChannelProp(uint32_t b, uint32_t ch, dsa::TQlChannelProp p) {
+    return setProp(__func__, b, true, ch, &p);
+}
+QL_EXPORT bool QlSetChannelPropByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelProp* p) {
+    return setProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelProp* p) {
+    return setProp(__func__, b, true, ch, p);
 }
 
-QL_EXPORT uint32_t QlReadDwordEx(uint32_t b, uint32_t bar, uint32_t a) { return QlReadDword(b, bar, a); }
-QL_EXPORT bool QlWriteDwordEx(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) { return QlWriteDword(b, bar, a, v); }
+QL_EXPORT bool QlGetAIChannelPropICP(uint32_t b, uint32_t ch, dsa::TQlChannelPropICP* p) {
+    return getIcp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetAIChannelPropICP(uint32_t b, uint32_t ch, dsa::TQlChannelPropICP* p) {
+    return getIcp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetAIChannelPropICP(uint32_t b, uint32_t ch, const dsa::TQlChannelPropICP* p) {
+    return setIcp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSetAIChannelPropICPByRef(uint32_t b, uint32_t ch,
+                                          const dsa::TQlChannelPropICP* p) {
+    return setIcp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetAIChannelPropICP(uint32_t b, uint32_t ch, const dsa::TQlChannelPropICP* p) {
+    return setIcp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSyncSetAIChannelPropICPByRef(uint32_t b, uint32_t ch,
+                                              const dsa::TQlChannelPropICP* p) {
+    return setIcp(__func__, b, true, ch, p);
+}
 
-QL_EXPORT bool QlGetPropRS485(uint32_t, dsa::TQlBoardRs485Prop*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropRS485(uint32_t, dsa::TQlBoardRs485Prop) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropRS485ByRef(uint32_t, const dsa::TQlBoardRs485Prop*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlOpenUart(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlCloseUart(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlGetPropUart(uint32_t, dsa::TQlBoardUartProp*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropUart(uint32_t, dsa::TQlBoardUartProp) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlReadyDataUart(uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT int32_t QlReadUart(uint32_t, uint8_t*, uint32_t) { return SimLibrary::unsupported<int32_t>(); }
-QL_EXPORT bool QlWriteUart(uint32_t, const uint8_t*, uint32_t) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, TQlBoardCanProp) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetBoardInfoFromFile(dsa::TQlStoreBoardInfo*) { return SimLibrary::unsupported(); }
-QL_EXPORT bool QlSyncGetChannelInfoFromFile(dsa::TQlStoreChannelInfo*) { return SimLibrary::unsupported(); }
+QL_EXPORT float QlGetChannelFactor(uint32_t b, uint32_t ch) {
+    return getFactor(__func__, b, false, ch);
+}
+QL_EXPORT float QlSyncGetChannelFactor(uint32_t b, uint32_t ch) {
+    return getFactor(__func__, b, true, ch);
+}
+QL_EXPORT int32_t QlGetChannelOffset(uint32_t b, uint32_t ch) {
+    return getOffset(__func__, b, false, ch);
+}
+QL_EXPORT int32_t QlSyncGetChannelOffset(uint32_t b, uint32_t ch) {
+    return getOffset(__func__, b, true, ch);
+}
+
+QL_EXPORT bool QlAddChannelCTR(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) {
+    return addCounter(__func__, b, false, ch, r);
+}
+QL_EXPORT bool QlAddChannelCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) {
+    return addCounter(__func__, b, false, ch, r);
+}
+QL_EXPORT bool QlSyncAddChannelCTR(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) {
+    return addCounter(__func__, b, true, ch, r);
+}
+QL_EXPORT bool QlSyncAddChannelCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelCTR* r) {
+    return addCounter(__func__, b, true, ch, r);
+}
+QL_EXPORT bool QlGetChannelCTR(uint32_t b, uint32_t ch, dsa::TQlChannelCTR* r) {
+    return getCounter(__func__, b, false, ch, r);
+}
+QL_EXPORT bool QlSyncGetChannelCTR(uint32_t b, uint32_t ch, dsa::TQlChannelCTR* r) {
+    return getCounter(__func__, b, true, ch, r);
+}
+QL_EXPORT bool QlGetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR* p) {
+    return getCounterProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR* p) {
+    return getCounterProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR p) {
+    return setCounterProp(__func__, b, false, ch, &p);
+}
+QL_EXPORT bool QlSetChannelPropCTRByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropCTR* p) {
+    return setCounterProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropCTR(uint32_t b, uint32_t ch, dsa::TQlChannelPropCTR p) {
+    return setCounterProp(__func__, b, true, ch, &p);
+}
+QL_EXPORT bool QlSyncSetChannelPropCTRByRef(uint32_t b, uint32_t ch,
+                                            const dsa::TQlChannelPropCTR* p) {
+    return setCounterProp(__func__, b, true, ch, p);
+}
+
+QL_EXPORT bool QlGetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDI* p) {
+    return getDiProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncGetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDI* p) {
+    return getDiProp(__func__, b, true, ch, p);
+}
+QL_EXPORT bool QlSetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDIHead p) {
+    return setDiProp(__func__, b, false, ch, &p);
+}
+QL_EXPORT bool QlSetChannelPropDIByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropDI* p) {
+    return setDiProp(__func__, b, false, ch, p);
+}
+QL_EXPORT bool QlSyncSetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDIHead p) {
+    return setDiProp(__func__, b, true, ch, &p);
+}
+QL_EXPORT bool QlSyncSetChannelPropDIByRef(uint32_t b, uint32_t ch,
+                                           const dsa::TQlChannelPropDI* p) {
+    return setDiProp(__func__, b, true, ch, p);
+}
+
+QL_EXPORT bool QlGetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac* c) {
+    return getCalDac(__func__, b, false, ch, m, c);
+}
+QL_EXPORT bool QlSyncGetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m,
+                                      dsa::TQlChannelCalDac* c) {
+    return getCalDac(__func__, b, true, ch, m, c);
+}
+QL_EXPORT bool QlSetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac c) {
+    return setCalDac(__func__, b, false, ch, m, c);
+}
+QL_EXPORT bool QlSyncSetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m,
+                                      dsa::TQlChannelCalDac c) {
+    return setCalDac(__func__, b, true, ch, m, c);
+}
+
+QL_EXPORT bool QlReadEepromEx(uint32_t board, uint32_t device, uint32_t, uint32_t address,
+                              uint32_t* value) {
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { deref(value) = s.readEeprom(board, device, address); });
+}
+
+QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint32_t, uint32_t address,
+                               uint32_t value) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        s.writeEeprom(board, device, address, uint16_t(value));
+    });
+}
+
+QL_EXPORT uint32_t QlReadDwordEx(uint32_t b, uint32_t bar, uint32_t a) {
+    return QlReadDword(b, bar, a);
+}
+QL_EXPORT bool QlWriteDwordEx(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) {
+    return QlWriteDword(b, bar, a, v);
+}
+
+QL_EXPORT bool QlGetPropRS485(uint32_t, dsa::TQlBoardRs485Prop*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropRS485(uint32_t, dsa::TQlBoardRs485Prop) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropRS485ByRef(uint32_t, const dsa::TQlBoardRs485Prop*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlOpenUart(uint32_t) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlCloseUart(uint32_t) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlGetPropUart(uint32_t, dsa::TQlBoardUartProp*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropUart(uint32_t, dsa::TQlBoardUartProp) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlReadyDataUart(uint32_t) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT int32_t QlReadUart(uint32_t, uint8_t*, uint32_t) {
+    return SimLibrary::unsupported<int32_t>();
+}
+QL_EXPORT bool QlWriteUart(uint32_t, const uint8_t*, uint32_t) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, TQlBoardCanProp) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSyncGetBoardInfoFromFile(dsa::TQlStoreBoardInfo*) {
+    return SimLibrary::unsupported();
+}
+QL_EXPORT bool QlSyncGetChannelInfoFromFile(dsa::TQlStoreChannelInfo*) {
+    return SimLibrary::unsupported();
+}

@@ -57,7 +57,8 @@ protected:
 
 TEST_P(SimBoards, EnumeratesTheConfiguredBoards) {
     ASSERT_EQ(QlGetBoardCount(), 3);
-    for (uint32_t b = 0; b < 3; ++b) EXPECT_TRUE(QlOpen(b));
+    for (uint32_t b = 0; b < 3; ++b)
+        EXPECT_TRUE(QlOpen(b));
 
     TQlBoardPciInfo pci{};
     ASSERT_TRUE(QlGetPciInfo(0, &pci));
@@ -176,9 +177,11 @@ TEST_P(SimBoards, AWriteThatCannotBeStoredFailsAndChangesNothing) {
     EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
 
     uint32_t word = 0;
-    const bool wrote = daq() ? QlWriteEepromExDaq(0, 1, 0, 0, 10, 0x1234) : QlWriteEepromExDsa(0, 0, 0, 10, 0x1234);
+    const bool wrote = daq() ? QlWriteEepromExDaq(0, 1, 0, 0, 10, 0x1234)
+                             : QlWriteEepromExDsa(0, 0, 0, 10, 0x1234);
     EXPECT_FALSE(wrote);
-    ASSERT_TRUE(daq() ? QlReadEepromExDaq(0, 1, 0, 0, 10, &word) : QlReadEepromExDsa(0, 0, 0, 10, &word));
+    ASSERT_TRUE(daq() ? QlReadEepromExDaq(0, 1, 0, 0, 10, &word)
+                      : QlReadEepromExDsa(0, 0, 0, 10, &word));
     EXPECT_EQ(word, 0xFFFFu);
 }
 

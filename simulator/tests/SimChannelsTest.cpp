@@ -44,7 +44,8 @@ protected:
 
     std::vector<int32_t> registeredAI(uint32_t board) {
         std::vector<int32_t> out;
-        for (int32_t k = 0; k < QlSyncGetChannelCount(board); ++k) out.push_back(QlSyncGetChannelNo(board, k));
+        for (int32_t k = 0; k < QlSyncGetChannelCount(board); ++k)
+            out.push_back(QlSyncGetChannelNo(board, k));
         return out;
     }
 };
@@ -60,7 +61,8 @@ TEST_P(SimChannels, GroupListsSpanItsBoardsInGroupOrder) {
     ASSERT_TRUE(QlGetParam(1, 1827, &status));
     EXPECT_EQ(status, 2u);
 
-    for (uint32_t ch : {20u, 3u, 16u, 3u}) ASSERT_TRUE(QlSyncAddChannel(0, ch));
+    for (uint32_t ch : {20u, 3u, 16u, 3u})
+        ASSERT_TRUE(QlSyncAddChannel(0, ch));
     // Board by board in group order, each board's channels in the order added, once each.
     EXPECT_EQ(registeredAI(0), (std::vector<int32_t>{3, 20, 16}));
     EXPECT_EQ(QlSyncGetChannelNo(0, 3), -1);
@@ -119,7 +121,8 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         ASSERT_TRUE(QlSyncSetChannelCalDacPair(0, 5, 2, &partner));
         daq::TQlChannelCalDac back{};
         ASSERT_TRUE(QlSyncGetChannelCalDacDaq(0, 5, 2, &back));
-        EXPECT_EQ((std::array{back.Reference, back.OffsetGnd, back.OffsetSen}), (std::array<uint8_t, 3>{11, 22, 33}));
+        EXPECT_EQ((std::array{back.Reference, back.OffsetGnd, back.OffsetSen}),
+                  (std::array<uint8_t, 3>{11, 22, 33}));
         ASSERT_TRUE(QlSyncGetChannelCalDacDaq(0, 13, 2, &back)) << "the partner is channel 5 + 8";
         EXPECT_EQ(back.Reference, 44);
         ASSERT_TRUE(QlSyncGetChannelCalDacDaq(0, 5, 1, &back));
@@ -178,7 +181,9 @@ struct DaqCounters {
     using Prop = daq::TQlChannelPropCTR;
     static bool add(uint32_t ch, const Ctr& r) { return QlSyncAddChannelCTRDaq(0, ch, &r); }
     static bool get(uint32_t ch, Ctr& r) { return QlSyncGetChannelCTRDaq(0, ch, &r); }
-    static bool setProp(uint32_t ch, const Prop& p) { return QlSyncSetChannelPropCTRDaq(0, ch, &p); }
+    static bool setProp(uint32_t ch, const Prop& p) {
+        return QlSyncSetChannelPropCTRDaq(0, ch, &p);
+    }
     static bool getProp(uint32_t ch, Prop& p) { return QlSyncGetChannelPropCTRDaq(0, ch, &p); }
     static uint8_t& passedThrough(Prop& p) { return p.Reserved[10]; }
 };
@@ -226,8 +231,10 @@ template <class Api> void checkCounterRecords() {
 }
 
 TEST_P(SimChannels, CounterRecordsRoundTripWithTheBoardsCapabilities) {
-    if (daq()) checkCounterRecords<DaqCounters>();
-    else checkCounterRecords<DsaCounters>();
+    if (daq())
+        checkCounterRecords<DaqCounters>();
+    else
+        checkCounterRecords<DsaCounters>();
 }
 
 TEST_P(SimChannels, SubCountersOnlyWhereTheBoardHasThem) {
@@ -250,7 +257,8 @@ TEST_P(SimChannels, SubCountersOnlyWhereTheBoardHasThem) {
 
     uint8_t shortProp[3] = {9, 9, 9};
     ASSERT_TRUE(QlSyncGetChannelPropCTRUpTo10073(0, 1, shortProp));
-    EXPECT_EQ((std::array{shortProp[0], shortProp[1], shortProp[2]}), (std::array<uint8_t, 3>{1, 1, 0}));
+    EXPECT_EQ((std::array{shortProp[0], shortProp[1], shortProp[2]}),
+              (std::array<uint8_t, 3>{1, 1, 0}));
     shortProp[2] = 1;
     EXPECT_TRUE(QlSyncSetChannelPropCTRUpTo10073(0, 1, shortProp));
 }
@@ -274,8 +282,11 @@ TEST_P(SimChannels, DigitalInputsCheckWidthAndFilters) {
 
     auto props = [&](uint32_t channel) {
         std::array<uint8_t, 492> bytes{};
-        EXPECT_TRUE(daq() ? QlSyncGetChannelPropDIDaq(0, channel, reinterpret_cast<daq::TQlChannelPropDI*>(bytes.data()))
-                          : QlSyncGetChannelPropDIDsa(0, channel, reinterpret_cast<dsa::TQlChannelPropDI*>(bytes.data())));
+        EXPECT_TRUE(daq()
+                        ? QlSyncGetChannelPropDIDaq(
+                              0, channel, reinterpret_cast<daq::TQlChannelPropDI*>(bytes.data()))
+                        : QlSyncGetChannelPropDIDsa(
+                              0, channel, reinterpret_cast<dsa::TQlChannelPropDI*>(bytes.data())));
         return std::array{bytes[0], bytes[2]};
     };
     EXPECT_EQ(props(0), (std::array<uint8_t, 2>{1, 1}));

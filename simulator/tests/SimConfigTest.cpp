@@ -34,7 +34,8 @@ count = 3
     EXPECT_EQ(c.boards[0].mode, 0x10002);
     EXPECT_EQ(c.boards[0].ai, 8u);
     EXPECT_TRUE(c.boards[0].rs485);
-    EXPECT_EQ(c.boards[0].params, (std::map<uint32_t, uint32_t>{{529, 41}})) << "the later line wins";
+    EXPECT_EQ(c.boards[0].params, (std::map<uint32_t, uint32_t>{{529, 41}}))
+        << "the later line wins";
     EXPECT_EQ(c.boards[1].model, 0x1120u);
     EXPECT_EQ(c.boards[1].ai, BoardDef{}.ai);
     ASSERT_EQ(c.faults.size(), 1u);
@@ -50,7 +51,8 @@ TEST(SimConfig, ReadsTheClockAndOverflows) {
         const char* pacing;
         bool manual;
         double speed;
-    } clocks[] = {{"realtime", false, 1.0}, {"manual", true, 1.0}, {"2.5", false, 2.5}, {"0.5", false, 0.5}};
+    } clocks[] = {
+        {"realtime", false, 1.0}, {"manual", true, 1.0}, {"2.5", false, 2.5}, {"0.5", false, 0.5}};
     for (const auto& c : clocks) {
         const Pacing p = parseSimConfig(std::string("[clock]\npacing = ") + c.pacing + "\n").pacing;
         EXPECT_EQ(p.manual, c.manual) << c.pacing;

@@ -6,11 +6,13 @@ namespace {
 
 class SimDevices : public SimLibraryTest {
 protected:
-    bool readWord(uint32_t board, uint32_t device, uint8_t side, uint32_t address, uint32_t& value) {
+    bool readWord(uint32_t board, uint32_t device, uint8_t side, uint32_t address,
+                  uint32_t& value) {
         return daq() ? QlReadEepromExDaq(board, device, side, 0, address, &value)
                      : QlReadEepromExDsa(board, device + 8 * side, 0, address, &value);
     }
-    bool writeWord(uint32_t board, uint32_t device, uint8_t side, uint32_t address, uint32_t value) {
+    bool writeWord(uint32_t board, uint32_t device, uint8_t side, uint32_t address,
+                   uint32_t value) {
         return daq() ? QlWriteEepromExDaq(board, device, side, 0, address, value)
                      : QlWriteEepromExDsa(board, device + 8 * side, 0, address, value);
     }

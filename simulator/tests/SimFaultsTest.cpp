@@ -80,16 +80,19 @@ TEST_P(SimStress, ConcurrentCallsStayConsistent) {
                 const uint32_t board = uint32_t(t % 3);
                 uint32_t v = 0;
                 const uint32_t want = uint32_t(100 + t * kRounds + i);
-                if (!QlWriteDword(board, 2, uint32_t(4 * t), want) || QlReadDword(board, 2, uint32_t(4 * t)) != want)
+                if (!QlWriteDword(board, 2, uint32_t(4 * t), want) ||
+                    QlReadDword(board, 2, uint32_t(4 * t)) != want)
                     ++failures;
                 if (!QlSetParam(board, 1363, want) || !QlGetParam(board, 1363, &v)) ++failures;
-                if (!QlSyncAddChannel(0, uint32_t(i % 8)) || QlSyncGetChannelCount(0) < 0) ++failures;
+                if (!QlSyncAddChannel(0, uint32_t(i % 8)) || QlSyncGetChannelCount(0) < 0)
+                    ++failures;
                 if (t == 0 && i % 50 == 0 && !QlSyncClearChannels(0)) ++failures;
                 if (QlSetParam(board, 0x9999, 0) || lastError() != 773) ++failures;
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_LE(QlSyncGetChannelCount(0), 8);
 }

@@ -23,14 +23,14 @@ protected:
 
 TEST_P(SimParams, ValuesRoundTrip) {
     const std::vector<ParamCase> common = {
-        {258, 500}, {262, 0x20003}, {263, 128}, {513, 7}, {514, 0x200002}, {518, 12},
-        {519, 0x200001}, {524, 0x100200}, {529, 40}, {530, 60}, {531, 3}, {545, 5}, {546, 2},
-        {547, 1}, {1363, 25}, {2561, 20000},
+        {258, 500},      {262, 0x20003},  {263, 128}, {513, 7},      {514, 0x200002}, {518, 12},
+        {519, 0x200001}, {524, 0x100200}, {529, 40},  {530, 60},     {531, 3},        {545, 5},
+        {546, 2},        {547, 1},        {1363, 25}, {2561, 20000},
     };
     const std::vector<ParamCase> daqOnly = {{257, 25}, {259, 10}, {266, 2}, {269, 3}, {522, 4}};
     const std::vector<ParamCase> dsaOnly = {
-        {260, 256}, {520, 3}, {561, 100}, {562, 0x81000}, {563, 2}, {567, 5}, {569, 9},
-        {576, 0x80200}, {1285, 10}, {2563, 42},
+        {260, 256}, {520, 3}, {561, 100},     {562, 0x81000}, {563, 2},
+        {567, 5},   {569, 9}, {576, 0x80200}, {1285, 10},     {2563, 42},
     };
     for (const auto* table : {&common, daq() ? &daqOnly : &dsaOnly}) {
         for (const ParamCase& c : *table) {
@@ -43,8 +43,9 @@ TEST_P(SimParams, ValuesRoundTrip) {
 }
 
 TEST_P(SimParams, FlagsComeBackWithNoiseAboveTheLowByte) {
-    const std::vector<uint32_t> flags = daq() ? std::vector<uint32_t>{1281, 1286, 1287, 1301, 1297, 1303}
-                                              : std::vector<uint32_t>{1281, 1283, 1286, 1288, 1301, 1536, 1539};
+    const std::vector<uint32_t> flags =
+        daq() ? std::vector<uint32_t>{1281, 1286, 1287, 1301, 1297, 1303}
+              : std::vector<uint32_t>{1281, 1283, 1286, 1288, 1301, 1536, 1539};
     for (uint32_t id : flags) {
         for (uint32_t value : {1u, 0u}) {
             ASSERT_TRUE(QlSetParam(0, id, value)) << id;
@@ -83,20 +84,20 @@ TEST_P(SimParams, BoardsRefuseWhatTheyCannotTake) {
         bool daqCase, dsaCase;
     };
     const Refusal cases[] = {
-        {0, 0x9999, 1, 773, true, true},  // unknown identifier
-        {0, 2562, 0, 773, true, true},    // the last error cannot be written
-        {0, 1827, 1, 773, true, true},    // group status is read-only
-        {0, 1281, 2, 772, true, true},    // a flag is 0 or 1
-        {0, 258, 0, 772, true, true},     // empty scan
-        {0, 263, 0, 772, true, true},     // no blocks
-        {5, 258, 100, 769, true, true},   // no such board
-        {0, 1536, 1, 773, true, false},   // capability reports are read-only here...
-        {0, 259, 20, 772, true, false},   // the divisor is a power of ten
-        {0, 1362, 99, 770, true, false},  // reset of a counter that does not exist
-        {0, 257, 100, 773, false, true},  // ...and this library has no numerator
-        {0, 260, 0, 772, false, true},    // slave clock divisor 1..256
+        {0, 0x9999, 1, 773, true, true}, // unknown identifier
+        {0, 2562, 0, 773, true, true},   // the last error cannot be written
+        {0, 1827, 1, 773, true, true},   // group status is read-only
+        {0, 1281, 2, 772, true, true},   // a flag is 0 or 1
+        {0, 258, 0, 772, true, true},    // empty scan
+        {0, 263, 0, 772, true, true},    // no blocks
+        {5, 258, 100, 769, true, true},  // no such board
+        {0, 1536, 1, 773, true, false},  // capability reports are read-only here...
+        {0, 259, 20, 772, true, false},  // the divisor is a power of ten
+        {0, 1362, 99, 770, true, false}, // reset of a counter that does not exist
+        {0, 257, 100, 773, false, true}, // ...and this library has no numerator
+        {0, 260, 0, 772, false, true},   // slave clock divisor 1..256
         {0, 260, 257, 772, false, true},
-        {0, 1302, 1, 773, false, true},   // multiplex is a data-acquisition setting
+        {0, 1302, 1, 773, false, true}, // multiplex is a data-acquisition setting
     };
     for (const Refusal& r : cases) {
         if (daq() ? !r.daqCase : !r.dsaCase) continue;

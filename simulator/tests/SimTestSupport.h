@@ -43,5 +43,6 @@ inline std::string programName(const ::testing::TestParamInfo<Program>& info) {
     return info.param == Program::Daq ? "Daq" : "Dsa";
 }
 
-#define QL_BOTH_PROGRAMS(Suite)                                                                     \
-    INSTANTIATE_TEST_SUITE_P(Programs, Suite, ::testing::Values(Program::Daq, Program::Dsa), programName)
+#define QL_BOTH_PROGRAMS(Suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Programs, Suite, ::testing::Values(Program::Daq, Program::Dsa),       \
+                             programName)
