@@ -40,9 +40,10 @@ inline constexpr uint64_t kTimebase = 80000000;
 inline constexpr uint64_t kDivisor = 80000;
 inline constexpr int kScanSize = 1000;
 
-// What board 0 delivers at scan n on the inputs the fixture sets up.
-inline double analogAt(uint32_t channel, uint64_t scan) {
-    return sim::waveforms::aiVolts(0, channel, scan);
+// The volts board 0 delivers on the copying read at scan n (the dynamic-signal boards'
+// inputs are sensor-level).
+inline double analogAt(Program program, uint32_t channel, uint64_t scan) {
+    return sim::waveforms::aiInput(program == Program::Dsa, 0, channel, scan);
 }
 inline int32_t eventsAt(uint64_t scan) { // counter 0: the 1000 Hz input's pulses
     return int32_t(

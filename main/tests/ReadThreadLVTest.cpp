@@ -45,7 +45,7 @@ TEST_P(LVRead, SeveralReadyBlocksShowTheirFirstPointsAndLastCounts) {
                  const std::vector<double>& ys = w.Chart1->seriesValues(ch);
                  ASSERT_EQ(ys.size(), 100u);
                  for (size_t j = 0; j < ys.size(); ++j)
-                     ASSERT_NEAR(ys[j], analogAt(uint32_t(ch), j), 5e-4)
+                     ASSERT_NEAR(ys[j], analogAt(GetParam(), uint32_t(ch), j), 5e-4)
                          << "channel " << ch << " point " << j;
              }
          }},
@@ -134,7 +134,7 @@ TEST_P(LVRead, RawLinesKeepAnalogScaledWhateverTheDisplay) {
                 const QString field = line.mid(10 * ch, 10);
                 ASSERT_TRUE(scaledField.match(field).hasMatch())
                     << '"' << field.toStdString() << '"';
-                EXPECT_NEAR(QLocale().toDouble(field.trimmed()), analogAt(ch, uint64_t(row)), 5e-4);
+                EXPECT_NEAR(QLocale().toDouble(field.trimmed()), analogAt(GetParam(), ch, uint64_t(row)), 5e-4);
             }
             EXPECT_EQ(line.mid(20), row == 0 ? c.tail0 : c.tail99);
         }

@@ -98,7 +98,7 @@ protected:
 
     // The value a channel of board 0 shows for a scan: the library's counts times the gain.
     double expectedVolts(uint32_t channel, uint64_t scan) const {
-        const double v = waveforms::aiVolts(0, channel, scan);
+        const double v = waveforms::aiShown(!daq(), 0, channel, scan);
         if (daq()) return double(10.0f / 32767) * std::round(v * 32767 / 10);
         const double factor = QlSyncGetChannelFactor(0, channel);
         return factor * std::round(v / factor);
@@ -210,7 +210,7 @@ TEST_P(ReadThread, RawLinesAndTheCaptureFile) {
     QCoreApplication::processEvents();
     const QStringList lines = window->Memo1->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 50);
-    const double v = waveforms::aiVolts(0, 1, 7);
+    const double v = waveforms::aiShown(!daq(), 0, 1, 7);
     QString line7;
     if (daq())
         line7 = QStringLiteral("%1\t")
@@ -402,7 +402,7 @@ TEST_P(ReadThreadGroup, EveryBoardOfTheGroupFeedsTheChart) {
     for (const auto& e : expected) {
         const auto& ys = window->Chart1->seriesValues(e.series);
         for (uint64_t j = 0; j < 40; j += 13) {
-            const double v = waveforms::aiVolts(e.board, e.channel, j);
+            const double v = waveforms::aiShown(!daq(), e.board, e.channel, j);
             const double factor = daq() ? double(10.0f / 32767)
                                         : double(QlSyncGetChannelFactor(0, e.series == 0   ? 1
                                                                            : e.series == 1 ? 4

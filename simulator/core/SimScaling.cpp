@@ -1,5 +1,7 @@
 #include "simulator/core/SimScaling.h"
 
+#include "simulator/core/SimSignals.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,7 @@ float dsaFactor(const Board& b, uint32_t channel) {
     const float counts = float(int64_t(1) << (sampleBits(b) - 1));
     const float amp = b.def.aiAmp ? float(kAmpGains[c.ampGain]) : 1.0f;
     const float cal = b.calDacDsaCache[channel * kCalModesDsa + c.gain].gain;
-    return cal * float(b.def.inputRange) / counts / float(1 << c.gain) / amp;
+    return cal * float(b.def.inputRange * waveforms::kDsaUnitsPerVolt) / counts / float(1 << c.gain) / amp;
 }
 
 AiScale aiScale(const Board& b, uint32_t channel) {
@@ -38,7 +40,7 @@ AiScale aiScale(const Board& b, uint32_t channel) {
         s.voltsPerCount =
             double(b.def.inputRange) / kDaqFullScale / double(1 << b.ai[channel].gain);
     } else {
-        s.voltsPerCount = double(dsaFactor(b, channel));
+        s.voltsPerCount = double(dsaFactor(b, channel)) / waveforms::kDsaUnitsPerVolt;
         s.offset = b.calDacDsaCache[channel * kCalModesDsa + b.ai[channel].gain].offset;
     }
     return s;

@@ -79,6 +79,22 @@ inline double aiVolts(uint32_t board, uint32_t channel, uint64_t scan) {
 }
 
 // Frequency of the square wave on the source of counter c of board b, in Hz.
+// Dynamic-signal boards measure sensor-level signals: their inputs carry a hundredth of the
+// waveform, and their channel factors are millivolts per count.
+inline constexpr double kDsaInputScale = 0.01;
+inline constexpr double kDsaUnitsPerVolt = 1000;
+
+// The volts on an analog input.
+inline double aiInput(bool dynamicSignal, uint32_t board, uint32_t channel, uint64_t scan) {
+    return aiVolts(board, channel, scan) * (dynamicSignal ? kDsaInputScale : 1.0);
+}
+
+// What a program shows for an analog input, in the unit of the library's channel factor:
+// volts on data-acquisition boards, millivolts on dynamic-signal boards.
+inline double aiShown(bool dynamicSignal, uint32_t board, uint32_t channel, uint64_t scan) {
+    return aiInput(dynamicSignal, board, channel, scan) * (dynamicSignal ? kDsaUnitsPerVolt : 1.0);
+}
+
 constexpr uint64_t counterInputHz(uint32_t board, uint32_t channel) {
     return 1000 * uint64_t(channel + 1) + 100 * uint64_t(board);
 }

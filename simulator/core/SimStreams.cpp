@@ -96,7 +96,7 @@ std::unique_ptr<Stream> makeAi(const Board& b, uint32_t boardNo, RingShape shape
         width = col.scale.width;
         const uint32_t period = aiPeriod(boardNo, ch);
         for (uint32_t m = 0; m < period; ++m)
-            col.period.push_back(col.scale.sample(aiVolts(boardNo, ch, m)));
+            col.period.push_back(col.scale.sample(aiInput(b.flavour == Flavour::Dsa, boardNo, ch, m)));
         columns.push_back(std::move(col));
     }
     return std::make_unique<AiStream>(std::move(columns), width, shape);

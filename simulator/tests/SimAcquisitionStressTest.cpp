@@ -89,7 +89,7 @@ TEST_P(SimConcurrentAcquisition, TheReaderAndTheClockShareTheRing) {
             const int32_t raw = daq() ? sampleAt<int16_t>(ai.pos[0], j * ai.inc[0])
                                       : sampleAt<int32_t>(ai.pos[0], j * ai.inc[0]);
             const double volts = perCount * (raw + programScale(1).offset);
-            ASSERT_NEAR(volts, aiVolts(0, 1, nextScan + uint64_t(j)), perCount * 0.5001);
+            ASSERT_NEAR(volts, aiShown(!daq(), 0, 1, nextScan + uint64_t(j)), perCount * 0.5001);
         }
         nextScan += 10;
         ++verified;

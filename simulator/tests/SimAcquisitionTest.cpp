@@ -116,7 +116,7 @@ TEST_P(SimAcquisition, AnalogSamplesAreTheKnownSineOfEveryBoard) {
                 const int32_t raw = narrow ? sampleAt<int16_t>(ai.pos[k], int64_t(j) * ai.inc[k])
                                            : sampleAt<int32_t>(ai.pos[k], int64_t(j) * ai.inc[k]);
                 const double shown = scale.factor * (raw + scale.offset);
-                const double want = aiVolts(c.board, c.channel, block * kScans + j) * shownGain;
+                const double want = aiShown(!daq(), c.board, c.channel, block * kScans + j) * shownGain;
                 if (std::abs(shown - want) > scale.factor * 0.5001)
                     bad.check(shown, want, "scan " + std::to_string(j));
             }
@@ -244,7 +244,7 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     // Half a count of the input, in volts, and the rounding of a float.
     const auto tolerance = [&](const auto& a) {
         const double perCount =
-            daq() ? 10.0 / 32767 / (1 << a.gain) : programScale(a.groupChannel).factor;
+            daq() ? 10.0 / 32767 / (1 << a.gain) : programScale(a.groupChannel).factor / kDsaUnitsPerVolt;
         return perCount * 0.5001 + 1e-7;
     };
 
@@ -265,7 +265,7 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     for (size_t c = 0; c < 2; ++c) {
         Mismatches bad;
         for (uint32_t k = 0; k < points; ++k) {
-            const double want = aiVolts(analog[c].board, analog[c].channel, k);
+            const double want = aiInput(!daq(), analog[c].board, analog[c].channel, k);
             if (std::abs(ai[c * points + k] - want) > tolerance(analog[c]))
                 bad.check(ai[c * points + k], want, "point " + std::to_string(k));
             bad.check(uint32_t(ctr[c * points + k]),
@@ -360,7 +360,7 @@ TEST_P(SimAcquisition, ABoardAcquiresOnItsOwnClock) {
     for (int64_t j : {0, 7, 999}) {
         const int32_t raw =
             daq() ? sampleAt<int16_t>(ai.pos[0], j) : sampleAt<int32_t>(ai.pos[0], j);
-        EXPECT_NEAR(scale.factor * (raw + scale.offset), aiVolts(1, 1, uint64_t(j)),
+        EXPECT_NEAR(scale.factor * (raw + scale.offset), aiShown(!daq(), 1, 1, uint64_t(j)),
                     scale.factor * 0.5001)
             << j;
     }

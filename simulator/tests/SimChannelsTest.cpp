@@ -165,11 +165,12 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         EXPECT_FALSE(QlSyncSetChannelPropDsa(0, 2, prop));
         EXPECT_EQ(lastError(), 772);
 
-        // The factor follows gain and amplifier gain: 10 V over 2^15 counts, /16, /100.
+        // Millivolts per count, following gain and amplifier gain: 10 V over 2^15 counts,
+        // /16, /100.
         const float factor = QlSyncGetChannelFactor(0, 16);
         const dsa::TQlChannelCalDac cal{7, 1.25f};
         ASSERT_TRUE(QlSyncSetChannelCalDacDsa(0, 16, 4, cal));
-        EXPECT_NEAR(QlSyncGetChannelFactor(0, 16), 1.25 * 10.0 / 32768 / 16 / 100, 1e-12);
+        EXPECT_NEAR(QlSyncGetChannelFactor(0, 16), 1.25 * 10000.0 / 32768 / 16 / 100, 1e-9);
         EXPECT_NE(QlSyncGetChannelFactor(0, 16), factor);
         EXPECT_EQ(QlSyncGetChannelOffset(0, 16), 7);
     }
