@@ -166,6 +166,33 @@ void TReadThread::PrepareRun() {
     }
     FSkipMode = w.isDsa() && w.RunOptions().UseAISkip && w.FNoOfAISkip > 0;
     FAverages.assign(size_t(w.FChannelCountAI), 0);
+    FSpectrum.reset();
+    FPeak = {};
+}
+
+void TReadThread::FeedSpectrum(TPassUpdate& update, const TRunOptions& options) {
+    const int n0 = FScanSize;
+    if (!FSpectrum || FSpectrum->Size() != n0) {
+        FSpectrum = std::make_unique<TSpectrum>(n0);
+        FSpectrumSamples.resize(size_t(n0));
+        FSpectrumFrequencies.resize(size_t(FSpectrum->LineCount()));
+    }
+    const TReadPositions& d = w.FDataAI;
+    update.page = TfrmMain::PageFFT;
+    update.xStep = n0 ? double(FSampleRate) / n0 : 1;
+    update.series.resize(size_t(w.FChannelCountAI));
+    for (size_t i = 0; i < update.series.size(); ++i) {
+        ScaleSamples(sampleAt<int16_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n0), w.FCorrGain[i],
+                     w.FCorrOffset[i], FSpectrumSamples.data());
+        auto& amplitudes = update.series[i];
+        amplitudes.resize(size_t(FSpectrum->LineCount()));
+        const auto peak =
+            FSpectrum->Compute(FSpectrumSamples.data(), options.WindowFunction, FSampleRate,
+                               amplitudes.data(), FSpectrumFrequencies.data());
+        if (int(i) == options.CurFFTIndex && peak) FPeak = *peak;
+    }
+    update.peakFrequency = formatFloatPattern(QStringLiteral("0.###### Hz"), FPeak.Frequency);
+    update.peakAmplitude = formatFloatPattern(QStringLiteral("0.###### V"), FPeak.Amplitude);
 }
 
 bool TReadThread::Pass() {
@@ -219,6 +246,9 @@ bool TReadThread::Pass() {
             break;
         case TfrmMain::PageDI:
             FeedDigital(update, DigitalColumns());
+            break;
+        case TfrmMain::PageFFT:
+            if (!w.isDsa()) FeedSpectrum(update, options);
             break;
         default:
             break;

@@ -5,6 +5,7 @@
 // to the window and the reporting of an error that ends the run. TReadThread reads blocks in
 // place from the library's buffers.
 
+#include "main/FFT_SIM.h"
 #include "main/PassUpdate.h"
 #include "main/RawData.h"
 #include "main/RunOptions.h"
@@ -101,6 +102,12 @@ private:
     double AnalogValue(size_t channel, int j, bool skip) const;
     int32_t AnalogRaw(size_t channel, int j, bool skip) const;
 
+    // The spectrum page: every analog channel's block, weighted and transformed.
+    void FeedSpectrum(TPassUpdate& update, const TRunOptions& options);
+
     bool FSkipMode = false;
     mutable std::vector<double> FAverages;
+    std::unique_ptr<TSpectrum> FSpectrum; // made at the first spectrum pass of a run
+    std::vector<double> FSpectrumSamples, FSpectrumFrequencies;
+    TSpectrumPeak FPeak; // the report, kept for the run
 };

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -481,3 +483,42 @@ TEST_P(AutoStart, TheSettingsFileStartsARunByItself) {
 }
 
 QL_BOTH_PROGRAMS(AutoStart);
+
+TEST_P(ReadThread, SpectrumPeakSitsAtTheSignalsFrequencyAndAmplitude) {
+    if (!daq()) GTEST_SKIP() << "only the data-acquisition program has the spectrum page";
+    // 960 scans hold whole periods of both sines (32 and 48 scans): each lies on a bin.
+    prepare({0, 2}, "960");
+    window->PageControl->setCurrentIndex(TfrmMain::PageFFT);
+    start();
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Label10->text() == "31.25 Hz"; }))
+        << window->Label10->text().toStdString();
+    const double amplitude = window->Label11->text().chopped(2).toDouble();
+    EXPECT_NEAR(amplitude, waveforms::aiAmplitude(0, 0), 5e-4);
+    const auto& lines = window->Chart2->seriesValues(0);
+    ASSERT_EQ(lines.size(), 480u) << "half the block, the Nyquist line left out";
+    EXPECT_NEAR(lines[30], waveforms::aiAmplitude(0, 0), 5e-4);
+    EXPECT_LT(lines[29], 1e-3);
+
+    // The report follows the selected series from the next pass on.
+    window->lstFFTSeries->setCurrentRow(1);
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Label10->text() == "20.833333 Hz"; }))
+        << window->Label10->text().toStdString();
+    EXPECT_NEAR(window->Label11->text().chopped(2).toDouble(), waveforms::aiAmplitude(0, 2), 5e-4);
+    stop();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+TEST_P(ReadThread, ALengthTheTransformRefusesEndsTheRunOnTheSpectrumPage) {
+    if (!daq()) GTEST_SKIP() << "only the data-acquisition program has the spectrum page";
+    prepare({0}, "2053"); // a prime above 1021
+    window->PageControl->setCurrentIndex(TfrmMain::PageFFT);
+    start();
+    produce(1);
+    settle();
+    EXPECT_EQ(recorder.messages,
+              QStringList{"Prime factor for FFT length too large. Change value for "
+                          "cMaxPrimeFactor in FFTs unit"});
+    EXPECT_TRUE(window->btnStart->isEnabled());
+}
