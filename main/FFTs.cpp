@@ -1,6 +1,7 @@
 #include "main/FFTs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -209,6 +210,42 @@ struct Radix8 {
         Dft4(v0, v1, v2, v3);
         a[0] = u0, a[2] = u1, a[4] = u2, a[6] = u3;
         a[1] = v0, a[3] = v1, a[5] = v2, a[7] = v3;
+    }
+};
+
+constexpr double kC16 = 0.92387953251128675613; // cos(pi / 8)
+constexpr double kS16 = 0.38268343236508977173; // sin(pi / 8)
+
+// a * (wr + i wi) for a constant twiddle.
+template <class V> FFT_INLINE V mulConst(const V& a, double wr, double wi) {
+    return a * wr + swapReIm(a) * flipSigns(V{} + wi, Lanes<V>::reSign);
+}
+
+// 4 x 4: 4-point transforms down the columns (legs n2, n2 + 4, n2 + 8, n2 + 12), the turns by
+// w16^(n2 k1), 4-point transforms along the rows; output k1 + 4 k2 then sits at 4 k1 + k2.
+struct Radix16 {
+    static constexpr int R = 16;
+    template <class V> FFT_INLINE static void run(V* a, const FftStage&) {
+        for (int j = 0; j < 4; ++j)
+            Dft4(a[j], a[j + 4], a[j + 8], a[j + 12]);
+        a[5] = mulConst(a[5], kC16, -kS16);    // w^1
+        a[6] = (a[6] + mulNegI(a[6])) * kH;    // w^2
+        a[7] = mulConst(a[7], kS16, -kC16);    // w^3
+        a[9] = (a[9] + mulNegI(a[9])) * kH;    // w^2
+        a[10] = mulNegI(a[10]);                // w^4
+        a[11] = (mulNegI(a[11]) - a[11]) * kH; // w^6
+        a[13] = mulConst(a[13], kS16, -kC16);  // w^3
+        a[14] = (mulNegI(a[14]) - a[14]) * kH; // w^6
+        a[15] = mulConst(a[15], -kC16, kS16);  // w^9
+        V t[16];
+        for (int k1 = 0; k1 < 4; ++k1) {
+            V* row = a + 4 * k1;
+            Dft4(row[0], row[1], row[2], row[3]);
+            for (int k2 = 0; k2 < 4; ++k2)
+                t[k1 + 4 * k2] = row[k2];
+        }
+        for (int k = 0; k < 16; ++k)
+            a[k] = t[k];
     }
 };
 
@@ -427,6 +464,8 @@ FftStageFn PassFor(int radix, FftIsa isa, int s) {
         return PassFor<RadixOdd<11>>(isa, s);
     case 13:
         return PassFor<RadixOdd<13>>(isa, s);
+    case 16:
+        return PassFor<Radix16>(isa, s);
     default:
         return radix <= kMaxDirectPrime ? PassFor<RadixOdd<0>>(isa, s) : &PassRader;
     }
@@ -470,6 +509,79 @@ void MakeRader(FftStage& st, FftIsa isa) {
     Fft(*st.convolution, b.data(), scratch.data());
     for (const TComplex& v : b)
         st.kernel.insert(st.kernel.end(), {v.Re / c, v.Re / c, -v.Im / c, v.Im / c});
+}
+
+// The radices of the passes, the largest prime first. The factors 8, 4 and 2 are joined
+// into passes of 16 where there are four or more factors of two: fewer passes over the data
+// (1024 takes 16 x 4 x 16 instead of 4 x 4 x 8 x 8; the smaller pass goes between two of 16,
+// which measured fastest). A lone extra two goes with an 8 as 8 x 4 rather than as a pass of
+// its own. Not for multiples of 4096: there the 16 legs of a butterfly lie a multiple of
+// 4 KiB apart and fight over one cache set, and passes of 8 run faster.
+std::vector<int> PassRadices(int n, const std::vector<int>& factors) {
+    std::vector<int> order(factors.rbegin(), factors.rend());
+    const auto isTwos = [](int r) { return r == 2 || r == 4 || r == 8; };
+    int twos = 0;
+    for (const int r : order)
+        if (isTwos(r)) twos += std::countr_zero(unsigned(r));
+    if (twos < 4 || n % 4096 == 0) return order;
+    const auto first = std::find_if(order.begin(), order.end(), isTwos);
+    const auto at = first - order.begin();
+    order.erase(std::remove_if(first, order.end(), isTwos), order.end());
+    std::vector<int> joined(std::size_t(twos / 4), 16);
+    if (twos % 4 == 1) {
+        joined.back() = 8;
+        joined.push_back(4);
+    } else if (twos % 4) {
+        joined.push_back(1 << (twos % 4));
+    }
+    if (joined.size() > 2) std::swap(joined[1], joined.back());
+    order.insert(order.begin() + at, joined.begin(), joined.end());
+    return order;
+}
+
+// ---- the real-input transform's last step -------------------------------------------------
+
+// A V2 holds two neighbours; the mirror side of a pair of them comes in the other order.
+FFT_INLINE V1 reversed(const V1& v) {
+    return v;
+}
+FFT_INLINE V2 reversed(const V2& v) {
+    return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+}
+
+// z holds the transform Z = E + iO of h packed pairs (E, O those of the even and odd samples);
+// X[k] = E[k] + w^k O[k], and X[h - k] is the conjugate of E[k] - w^k O[k], so the lines k and
+// h - k come out of z[k] and z[h - k] together. rr and ii hold the turns t_k = -i/2 w^k as
+// (re, re) and (-im, im) per k.
+template <class V>
+FFT_INLINE void UnpackPairs(TComplex* z, int h, const double* rr, const double* ii) {
+    constexpr int L = Lanes<V>::count;
+    const TComplex z0 = z[0];
+    z[0] = {z0.Re + z0.Im, 0};
+    z[h] = {z0.Re - z0.Im, 0};
+    int k = 1;
+    for (; k + L - 1 < h - k - (L - 1); k += L) { // the k side and its mirror don't meet
+        TComplex* mirror = z + h - k - (L - 1);
+        const V zk = load<V>(z + k), zj = conj(reversed(load<V>(mirror)));
+        const V even = (zk + zj) * 0.5;
+        const V odd = mulTw(zk - zj, load<V>(rr + 2 * k), load<V>(ii + 2 * k));
+        store(mirror, reversed(conj(even - odd)));
+        store(z + k, even + odd);
+    }
+    for (int j = h - k; k <= j; ++k, --j) { // the rest one at a time; k = j turns in place
+        const V1 zk = load<V1>(z + k), zj = conj(load<V1>(z + j));
+        const V1 even = (zk + zj) * 0.5;
+        const V1 odd = mulTw(zk - zj, load<V1>(rr + 2 * k), load<V1>(ii + 2 * k));
+        store(z + j, conj(even - odd));
+        store(z + k, even + odd);
+    }
+}
+
+void UnpackPlain(TComplex* z, int h, const double* rr, const double* ii) {
+    UnpackPairs<V1>(z, h, rr, ii);
+}
+FFT_AVX2 void UnpackAvx2(TComplex* z, int h, const double* rr, const double* ii) {
+    UnpackPairs<V2>(z, h, rr, ii);
 }
 
 std::size_t StageScratch(const FftStage& st) {
@@ -516,8 +628,7 @@ std::shared_ptr<const FftPlan> MakeFftPlan(int n, FftIsa isa) {
     auto plan = std::make_shared<FftPlan>();
     plan->n = n;
     plan->factors = FftFactors(n);
-    // The largest prime goes first.
-    const std::vector<int> order(plan->factors.rbegin(), plan->factors.rend());
+    const std::vector<int> order = PassRadices(n, plan->factors);
     std::size_t extra = 0;
     int s = 1;
     for (const int r : order) {
@@ -541,7 +652,7 @@ std::shared_ptr<const FftPlan> MakeFftPlan(int n, FftIsa isa) {
                 st.twiddles.insert(st.twiddles.end(),
                                    {w0.Re, w0.Re, w1.Re, w1.Re, -w0.Im, w0.Im, -w1.Im, w1.Im});
             }
-        if (r > 5 && r != 8 && r != 10 && !rader) {
+        if (r % 2 && r > 5 && !rader) {
             for (int t = 0; t < r; ++t) {
                 const TComplex w = Root(t, r);
                 st.cosines.push_back(w.Re);
@@ -590,25 +701,29 @@ std::size_t FftScratchSize(const FftPlan& plan) {
     return plan.scratch + kPage / sizeof(TComplex);
 }
 
-void Fft(const FftPlan& plan, TComplex* data, TComplex* scratch) {
+void Fft(const FftPlan& plan, const TComplex* in, TComplex* out, TComplex* scratch) {
     const std::size_t count = plan.stages.size();
-    if (count == 0) return;
-    // Passes alternate between the data and the scratch; the last one (m = 1) reads and
-    // writes the same places, so it can run in place and the result ends in the data.
-    // Where the scratch starts is chosen against the data: with both a multiple of 4 KiB
+    if (count == 0) {
+        if (in != out) std::copy(in, in + plan.n, out);
+        return;
+    }
+    // Passes alternate between the output and the scratch, the first one reading the input;
+    // the last one (m = 1) reads and writes the same places, so it can run in place and the
+    // result ends in the output.
+    // Where the scratch starts is chosen against the output: with both a multiple of 4 KiB
     // apart, a pass's loads and stores of power-of-two lengths keep colliding in the
     // processor's address checks and cache sets (65536 points ran at half speed).
     const auto gap =
-        (reinterpret_cast<uintptr_t>(scratch) - reinterpret_cast<uintptr_t>(data)) % kPage;
+        (reinterpret_cast<uintptr_t>(scratch) - reinterpret_cast<uintptr_t>(out)) % kPage;
     scratch += (kPage + kScratchGap - gap) % kPage / sizeof(TComplex);
     TComplex* extra = scratch + (count > 1 ? plan.n : 0);
-    TComplex* const buffers[2] = {data, scratch};
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        const FftStage& st = plan.stages[i];
-        st.run(st, buffers[i % 2], buffers[(i + 1) % 2], extra);
+    TComplex* const buffers[2] = {out, scratch};
+    const TComplex* from = in;
+    for (std::size_t i = 0; i < count; ++i) {
+        TComplex* to = i + 1 == count ? out : buffers[(i + 1) % 2];
+        plan.stages[i].run(plan.stages[i], from, to, extra);
+        from = to;
     }
-    const FftStage& last = plan.stages.back();
-    last.run(last, buffers[(count - 1) % 2], data, extra);
 }
 
 void Fft(int n, TComplex* data) {
@@ -619,17 +734,21 @@ void Fft(int n, TComplex* data) {
     Fft(*plan, data, scratch.data());
 }
 
-TRealFft::TRealFft(int n, FftIsa isa) : FSize(n) {
+TRealFft::TRealFft(int n, FftIsa isa) : FSize(n), FIsa(isa) {
     if (n < 2 || n % 2)
         throw std::invalid_argument("the real-input transform needs an even length");
     const int h = n / 2;
     FPlan = isa == FftBestIsa() ? FftPlanFor(h) : MakeFftPlan(h, isa);
     FData.resize(std::size_t(h) + 1);
     FScratch.resize(FftScratchSize(*FPlan));
-    FUnpack.resize(std::size_t(h) / 2 + 1);
-    for (int k = 0; k <= h / 2; ++k) {
-        const TComplex w = Root(k, n);
-        FUnpack[k] = {w.Im / 2, -w.Re / 2};
+    const std::size_t turns = std::size_t(h) / 2 + 1; // k = 0 .. h / 2
+    FTurns.resize(4 * turns);
+    for (std::size_t k = 0; k < turns; ++k) {
+        const TComplex w = Root(int64_t(k), n);
+        const TComplex t = {w.Im / 2, -w.Re / 2}; // -i/2 w^k
+        FTurns[2 * k] = FTurns[2 * k + 1] = t.Re;
+        FTurns[2 * turns + 2 * k] = -t.Im;
+        FTurns[2 * turns + 2 * k + 1] = t.Im;
     }
 }
 
@@ -642,21 +761,12 @@ void TRealFft::Run(const double* samples, const double* weights) {
             z[i].Im = samples[2 * i + 1] * weights[2 * i + 1];
         }
     else
-        for (int i = 0; i < h; ++i)
-            z[i] = {samples[2 * i], samples[2 * i + 1]};
+        std::memcpy(static_cast<void*>(z), samples, std::size_t(FSize) * sizeof(double));
     Fft(*FPlan, z, FScratch.data());
-    // Z = E + iO with E, O the transforms of the even and odd samples; X[k] = E[k] + w^k O[k],
-    // and X[h - k] is the conjugate of E[k] - w^k O[k]. So pairs k, h - k unpack together.
-    const TComplex z0 = z[0];
-    z[0] = {z0.Re + z0.Im, 0};
-    z[h] = {z0.Re - z0.Im, 0};
-    for (int k = 1, j = h - 1; k <= j; ++k, --j) {
-        const V1 zk = load<V1>(z + k), zj = conj(load<V1>(z + j));
-        const V1 even = (zk + zj) * 0.5;
-        const V1 d = zk - zj;
-        const TComplex t = FUnpack[k];
-        const V1 odd = mulTw(d, V1{t.Re, t.Re}, V1{-t.Im, t.Im});
-        store(z + j, conj(even - odd));
-        store(z + k, even + odd);
-    }
+    const double* rr = FTurns.data();
+    const double* ii = rr + FTurns.size() / 2;
+    if (FIsa == FftIsa::Avx2)
+        UnpackAvx2(z, h, rr, ii);
+    else
+        UnpackPlain(z, h, rr, ii);
 }

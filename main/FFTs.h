@@ -5,7 +5,8 @@
 //
 // A length is split into radices 10, 8, 5, 4, 3, 2 (taken in that order as often as they
 // divide; a last 2 pairs with an 8 into 4 x 4), then odd primes. Each radix has its own
-// butterfly; odd primes up to a few dozen use a general odd-prime butterfly, larger ones the
+// butterfly, except that four or more factors of two run as passes of 16; odd primes up to a
+// few dozen use a general odd-prime butterfly, larger ones the
 // same transform computed as a cyclic convolution of length p - 1 (Rader). Lengths whose
 // largest prime factor is above cMaxPrimeFactor are refused with MathError.
 //
@@ -38,8 +39,12 @@ int FftSize(const FftPlan& plan);
 // Complex values of working storage a run of the plan needs beside the data.
 std::size_t FftScratchSize(const FftPlan& plan);
 
-// Transforms FftSize(plan) values in place; `scratch` holds FftScratchSize(plan) values.
-void Fft(const FftPlan& plan, TComplex* data, TComplex* scratch);
+// Transforms FftSize(plan) values from `in` into `out`, which may be the same array; the
+// input is left alone when it is not. `scratch` holds FftScratchSize(plan) values.
+void Fft(const FftPlan& plan, const TComplex* in, TComplex* out, TComplex* scratch);
+inline void Fft(const FftPlan& plan, TComplex* data, TComplex* scratch) {
+    Fft(plan, data, data, scratch);
+}
 
 // Transforms n values in place with the shared plan and a per-thread scratch buffer.
 // n < 1 leaves the data alone.
@@ -63,8 +68,9 @@ public:
 
 private:
     int FSize;
+    FftIsa FIsa;
     std::shared_ptr<const FftPlan> FPlan;
     std::vector<TComplex> FData;
     std::vector<TComplex> FScratch;
-    std::vector<TComplex> FUnpack; // -i/2 * exp(-2 pi i k / n) for the pairs k, n/2 - k
+    std::vector<double> FTurns; // -i/2 * exp(-2 pi i k / n) for the pairs k, n/2 - k, re then im
 };

@@ -66,12 +66,13 @@ void SkipWithoutIsa(FftIsa isa) {
 // ---- the transform -------------------------------------------------------------------------
 
 // Each length reaches particular butterflies and pass shapes: every fixed radix alone and in
-// combination, the direct odd-prime butterfly (7, 11, 13, and 17..47 with the prime known only
+// combination (four or more factors of two joined into passes of 16, with 2, 4 or 8 left
+// over), the direct odd-prime butterfly (7, 11, 13, and 17..47 with the prime known only
 // at run time), Rader for larger primes (also nested: 1018 = 2 x 509, 508 = 4 x 127), odd
 // butterfly counts in a first pass and odd strides later (prime powers).
-const int kLengths[] = {1,    2,    3,    4,    5,  7,   8,   10,  12,   16,
-                        30,   34,   47,   49,   53, 64,  100, 360, 1000, 1001,
-                        1018, 1021, 2042, 4096, 27, 125, 243, 343, 2000, 1024};
+const int kLengths[] = {1,   2,   3,    4,    5,   7,    8,    10,   12,   16,   30,   34, 47,
+                        49,  53,  64,   100,  360, 1000, 1001, 1018, 1021, 2042, 4096, 27, 125,
+                        243, 343, 2000, 1024, 32,  128,  160,  256,  512,  768,  2048};
 
 class FftLength : public ::testing::TestWithParam<std::tuple<FftIsa, int>> {};
 
@@ -92,6 +93,14 @@ TEST_P(FftLength, MatchesTheDirectSum) {
     data = input;
     Fft(*plan, data.data(), scratch.data());
     EXPECT_LT(RelativeError(data.data(), want), 1e-14);
+
+    // Out of place: the same result, and the input as it was.
+    const std::vector<TComplex> source = input;
+    std::vector<TComplex> out(input.size());
+    Fft(*plan, source.data(), out.data(), scratch.data());
+    EXPECT_LT(RelativeError(out.data(), want), 1e-14);
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), input.begin(),
+                           [](TComplex a, TComplex b) { return a.Re == b.Re && a.Im == b.Im; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, FftLength,
