@@ -212,8 +212,8 @@ void TfrmMain::ApplyPendingPass() {
     if (!pass) return;
 
     if (pass->clearCharts)
-        for (TChart* c : {Chart1, ChartCTR, ChartFreq})
-            c->clearPoints();
+        for (TChart* c : {Chart1, ChartCTR, ChartFreq, Chart2})
+            if (c) c->clearPoints();
     TChart* const charts[] = {Chart1, ChartCTR, ChartFreq, nullptr, Chart2};
     if (pass->page >= 0 && pass->page < int(std::size(charts)) && charts[pass->page]) {
         TChart* chart = charts[pass->page];

@@ -508,6 +508,14 @@ TEST_P(ReadThread, SpectrumPeakSitsAtTheSignalsFrequencyAndAmplitude) {
     EXPECT_NEAR(window->Label11->text().chopped(2).toDouble(), waveforms::aiAmplitude(0, 2), 5e-4);
     stop();
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+
+    // The next run starts with an empty spectrum chart, whatever page it shows.
+    window->PageControl->setCurrentIndex(TfrmMain::PageAnalog);
+    start();
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return !window->Chart1->seriesValues(0).empty(); }));
+    EXPECT_TRUE(window->Chart2->seriesValues(0).empty());
+    stop();
 }
 
 TEST_P(ReadThread, ALengthTheTransformRefusesEndsTheRunOnTheSpectrumPage) {
