@@ -2,8 +2,10 @@
 // on, in real time for a while, and reports whether the board overflowed, the CPU time of
 // the window, the reading loop and the board, and the window thread's longest stall.
 //
-//   SustainedRateBench [seconds per program, default 60] [graph-only]
+//   SustainedRateBench [seconds per program, default 60] [graph-only | nothing-shown]
 // With "graph-only" the raw-data memo stays off, so the reading loop's time is the pass itself.
+// With "nothing-shown" "Graph" is off too: what the loop then spends is reading and waiting
+// for blocks, to subtract from a graph-only run for the cost of the pages alone.
 
 #include "board/TarviDaq_api.h"
 #include "main/BoardInfo.h"
@@ -78,7 +80,7 @@ struct Run {
     int board; // the fastest board of the default set
 };
 
-void runProgram(const Run& run, int seconds, bool rawData) {
+void runProgram(const Run& run, int seconds, bool graph, bool rawData) {
     TfrmMain window(run.program);
     window.FormActivate();
     window.chkUseMasterSlave->setChecked(false);
@@ -93,7 +95,7 @@ void runProgram(const Run& run, int seconds, bool rawData) {
     // Blocks of a hundredth of a second.
     window.txtSamplingRate->setText(QString::number(rate));
     window.txtScanSize->setText(QString::number(std::max(rate / 100, 100u)));
-    window.chkGraph->setChecked(true);
+    window.chkGraph->setChecked(graph);
     window.chkRawData->setChecked(rawData);
     window.chkClearList->setChecked(true);
     window.chkUseCurrPos->setChecked(false);
@@ -142,8 +144,8 @@ void runProgram(const Run& run, int seconds, bool rawData) {
     std::printf("  CPU s: window %.2f, reading loop %.2f, board clock %.2f, all %.2f\n",
                 used("SustainedRateBe"), used("read-loop"), used("board-clock"), total);
     const double samples = double(rate) * info.SpecInfo.MaxChannelCountAI * seconds;
-    std::printf("  reading loop per sample: %.2f ns (raw data %s)\n",
-                used("read-loop") * 1e9 / samples, rawData ? "on" : "off");
+    std::printf("  reading loop per sample: %.2f ns (graph %s, raw data %s)\n",
+                used("read-loop") * 1e9 / samples, graph ? "on" : "off", rawData ? "on" : "off");
     std::printf("  window thread's longest stall: %.1f ms\n", double(longestStall) / 1e6);
 }
 
@@ -151,7 +153,9 @@ void runProgram(const Run& run, int seconds, bool rawData) {
 
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const bool rawData = !(argc > 2 && std::string(argv[2]) == "graph-only");
+    const std::string mode = argc > 2 ? argv[2] : "";
+    const bool graph = mode != "nothing-shown";
+    const bool rawData = mode.empty();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir state;
     ::setenv("QLSIM_STATE_DIR", state.path().toLocal8Bit().constData(), 1);
@@ -162,7 +166,7 @@ int main(int argc, char* argv[]) {
     setDialogs(&messages);
     for (const Run& run : {Run{Program::Daq, 1}, Run{Program::Dsa, 0}}) {
         messages.messages.clear();
-        runProgram(run, seconds, rawData);
+        runProgram(run, seconds, graph, rawData);
         UnloadBoardLibrary();
     }
     setDialogs(nullptr);
