@@ -13,7 +13,7 @@
 
 class QWidget;
 
-// A board's capabilities, under the field names of both libraries' spec records.
+// A board's capabilities, under the field names of both libraries' SpecInfo records.
 struct TSpecInfo {
     uint16_t FpgaMainVer = 0;
     uint16_t FpgaSubVer = 0;
@@ -49,7 +49,7 @@ struct TSpecInfo {
 TSpecInfo SpecInfoOf(const daq::TQlBoardSpecInfoEx& spec);
 TSpecInfo SpecInfoOf(const dsa::TQlBoardSpecInfoEx& spec);
 
-// Reads a board's spec record through the program's form of the entry.
+// Reads a board's SpecInfo record through the program's form of the entry.
 bool QlGetSpecInfoExFor(Program program, uint32_t board, TSpecInfo& spec);
 
 // One clock divider or clock output. Integer fields hold parameter bit patterns.

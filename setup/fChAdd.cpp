@@ -325,7 +325,7 @@ void TfrmChAdd::FormCreate() {
     PageControl->setCurrentWidget(tsAI);
 
     FBoardCount = std::max(QlGetBoardCount(), 0);
-    // A board whose spec record cannot be read keeps board number 0.
+    // A board whose SpecInfo record cannot be read keeps board number 0.
     if (isDsa()) {
         FBoardInfo4CTR.Dsa.assign(size_t(FBoardCount), dsa::TBoardInfo4CTR{});
         for (int i = 0; i < FBoardCount; ++i)

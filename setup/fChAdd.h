@@ -34,7 +34,7 @@ class TfrmChAdd : public QDialog {
     Q_OBJECT
 
 public:
-    // Runs FormCreate, which reads the board count and spec records from the library.
+    // Runs FormCreate, which reads the board count and SpecInfo records from the library.
     TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent = nullptr);
 
     Program program() const { return FProgram; }

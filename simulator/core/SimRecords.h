@@ -14,7 +14,7 @@ daq::TQlBoardSpecInfoEx daqSpec(const Board& board);
 dsa::TQlBoardSpecInfoEx dsaSpec(const Board& board);
 TQlBoardPciInfo pciInfo(const BoardDef& def);
 
-// The older spec entry: the library's spec record up to and including MaxSampleRate,
+// The older QlGetSpecInfo entry: the SpecInfo record up to and including MaxSampleRate,
 // the rest of the caller's 52 bytes zero.
 inline constexpr size_t kShortSpecBytes = 52;
 std::array<uint8_t, kShortSpecBytes> shortSpec(const Board& board);

@@ -90,7 +90,7 @@ TEST_P(SimBoards, EnumeratesTheConfiguredBoards) {
         EXPECT_EQ(spec.EnabledMultiplex, 0);
         ASSERT_TRUE(QlSetParam(0, 1302, 1));
         ASSERT_TRUE(QlGetSpecInfoExDaq(0, &spec));
-        EXPECT_EQ(spec.EnabledMultiplex, 1) << "the spec follows the multiplex switch";
+        EXPECT_EQ(spec.EnabledMultiplex, 1) << "the capability record follows the multiplex switch";
         ASSERT_TRUE(QlGetSpecInfoExDaq(1, &spec));
         EXPECT_EQ(spec.SupportExtClock, 0);
     } else {
