@@ -27,8 +27,11 @@ void appendWhole(QString& line, double value) {
 } // namespace
 
 void AppendScaled(QString& line, double value) {
+    AppendScaled(line, value, QLocale().decimalPoint());
+}
+
+void AppendScaled(QString& line, double value, QStringView separator) {
     // The locale supplies only the decimal separator; the digits are formatted directly.
-    const QString separator = QLocale().decimalPoint();
     char digits[350];
     const auto end =
         std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, 5)
@@ -87,12 +90,8 @@ TCaptureFile::~TCaptureFile() {
 
 void TCaptureFile::writeLine(const QString& line) {
     if (!file_) return;
-    // UTF-16 little-endian on every host: QChar holds the code unit, written byte by byte.
-    buffer_.resize(size_t(line.size()) + 2);
-    for (qsizetype i = 0; i < line.size(); ++i)
-        buffer_[size_t(i)] = line[i].unicode();
-    buffer_[size_t(line.size())] = u'\r';
-    buffer_[size_t(line.size()) + 1] = u'\n';
+    // QString holds UTF-16 in the host's order, which is little-endian here.
     static_assert(std::endian::native == std::endian::little, "the capture file is little-endian");
-    std::fwrite(buffer_.data(), sizeof(char16_t), buffer_.size(), file_);
+    std::fwrite(line.utf16(), sizeof(char16_t), size_t(line.size()), file_);
+    std::fwrite(u"\r\n", sizeof(char16_t), 2, file_);
 }

@@ -6,9 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 // " 0.00000;-0.00000; 0.00000" in the user's locale: five decimals, a blank or a minus sign.
+// Loops pass the locale's decimal separator, fetched once.
+void AppendScaled(QString& line, double value, QStringView separator);
 void AppendScaled(QString& line, double value);
 
 // Appends a counter column: binary main columns "%8.8x", sub-counter columns "[%8.8x]" and a
@@ -38,5 +39,4 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    std::vector<char16_t> buffer_;
 };

@@ -9,6 +9,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
 
+#include <QLocale>
 #include <QThread>
 
 #include <chrono>
@@ -269,25 +270,28 @@ bool TReadThread::Pass() {
     return true;
 }
 
-int32_t TReadThread::AnalogRaw(size_t i, int j, bool skip) const {
+TReadThread::TAnalogCursor TReadThread::AnalogCursor(size_t i, bool skip) const {
     const TReadPositions& d = w.FDataAI;
     const bool packed = !w.isDsa() || (i < w.FCorrPacked.size() && w.FCorrPacked[i]);
-    const int width = packed ? 2 : 4;
-    intptr_t p = intptr_t(d.BufferPos[i]);
-    const intptr_t step = intptr_t(d.BufferInc[i]) * width;
-    if (skip && !packed) {
-        for (int k = 0; k < j; ++k) {
-            p += step;
-            if (p > intptr_t(d.AbsEnd[i])) p = intptr_t(d.AbsStart[i]);
-        }
-    } else {
-        p += step * j;
-    }
+    return {intptr_t(d.BufferPos[i]),
+            intptr_t(d.BufferInc[i]) * (packed ? 2 : 4),
+            intptr_t(d.AbsStart[i]),
+            intptr_t(d.AbsEnd[i]),
+            packed,
+            skip && !packed};
+}
+
+int32_t TReadThread::TAnalogCursor::raw() const {
     return packed ? *sampleAt<int16_t>(int32_t(p)) : *sampleAt<int32_t>(int32_t(p));
 }
 
-double TReadThread::AnalogValue(size_t i, int j, bool skip) const {
-    return double(w.FCorrGain[i]) * (double(AnalogRaw(i, j, skip)) + double(w.FCorrOffset[i]));
+void TReadThread::TAnalogCursor::next() {
+    p += step;
+    if (wraps && p > end) p = start;
+}
+
+double TReadThread::AnalogValue(size_t i, int32_t raw) const {
+    return double(w.FCorrGain[i]) * (double(raw) + double(w.FCorrOffset[i]));
 }
 
 void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
@@ -299,8 +303,9 @@ void TReadThread::FeedAnalog(TPassUpdate& update, int n, bool skip) const {
         ys.resize(size_t(n));
         const bool packed = !w.isDsa() || (i < w.FCorrPacked.size() && w.FCorrPacked[i]);
         if (skip && !packed) { // the ring may wrap inside the block
-            for (int j = 0; j < n; ++j)
-                ys[size_t(j)] = AnalogValue(i, j, skip);
+            TAnalogCursor cursor = AnalogCursor(i, skip);
+            for (int j = 0; j < n; ++j, cursor.next())
+                ys[size_t(j)] = AnalogValue(i, cursor.raw());
         } else if (packed) {
             ScaleSamples(sampleAt<int16_t>(d.BufferPos[i]), d.BufferInc[i], size_t(n),
                          w.FCorrGain[i], w.FCorrOffset[i], ys.data());
@@ -399,31 +404,42 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
     const TDigitalColumns digital = dsa ? TDigitalColumns() : DigitalColumns();
     const size_t nAI = size_t(w.FChannelCountAI);
     const bool average = dsa && options.Average;
-    if (average) std::fill(FAverages.begin(), FAverages.end(), 0);
+    const bool capture = FCapture && options.SaveFile;
+    std::vector<int32_t> channelNumbers;
+    if (average) {
+        std::fill(FAverages.begin(), FAverages.end(), 0);
+        for (size_t i = 0; i < nAI; ++i)
+            channelNumbers.push_back(QlSyncGetChannelNo(uint32_t(w.SyncBoardNo), uint32_t(i)));
+    }
+    std::vector<TAnalogCursor> cursors;
+    for (size_t i = 0; i < nAI; ++i)
+        cursors.push_back(AnalogCursor(i, skip));
+    const QString separator = QLocale().decimalPoint();
     for (int j = 0; j < n; ++j) {
         QString line;
         for (size_t i = 0; i < nAI; ++i) {
             const bool packed = dsa && i < w.FCorrPacked.size() && w.FCorrPacked[i];
             if (packed) continue; // the dynamic-signal lines leave packed channels out
+            const int32_t raw = cursors[i].raw();
+            cursors[i].next();
             if (average) {
-                FAverages[i] += AnalogValue(i, j, skip);
+                FAverages[i] += AnalogValue(i, raw);
             } else if (options.Binary) {
-                const int32_t s = AnalogRaw(i, j, skip);
-                AppendHex(line, dsa ? uint32_t(s) : uint32_t(uint16_t(s)), dsa ? 8 : 4);
+                AppendHex(line, dsa ? uint32_t(raw) : uint32_t(uint16_t(raw)), dsa ? 8 : 4);
             } else {
-                AppendScaled(line, AnalogValue(i, j, skip));
+                AppendScaled(line, AnalogValue(i, raw), separator);
                 line += QStringLiteral("  ");
             }
         }
         // The dynamic-signal lines carry analog columns only.
         AppendCounterDigital(line, j, options.Binary, counters, digital);
         if (average) {
-            // The memo shows the running averages of the block, one line per channel.
+            // The memo shows the running averages of the block, one line per channel; only
+            // the file keeps those of the rows before the last.
+            if (j + 1 < n && !capture) continue;
             QStringList lines;
             for (size_t i = 0; i < nAI; ++i)
-                lines << QString::asprintf("CH_%d : %2.5f",
-                                           QlSyncGetChannelNo(uint32_t(w.SyncBoardNo), uint32_t(i)),
-                                           FAverages[i] / n);
+                lines << QString::asprintf("CH_%d : %2.5f", channelNumbers[i], FAverages[i] / n);
             line = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
             if (options.RawData) {
                 update.clearMemo = true;
@@ -432,6 +448,6 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
         } else if (options.RawData) {
             update.memoLines << line;
         }
-        if (FCapture && options.SaveFile) FCapture->writeLine(line);
+        if (capture) FCapture->writeLine(line);
     }
 }

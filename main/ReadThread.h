@@ -99,8 +99,16 @@ private:
     TCounterColumns CounterColumns() const;
     TDigitalColumns DigitalColumns() const;
     void RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip) const;
-    double AnalogValue(size_t channel, int j, bool skip) const;
-    int32_t AnalogRaw(size_t channel, int j, bool skip) const;
+    // Walks one analog channel's samples of the block in order. In the skip mode 32-bit
+    // samples may wrap round the ring inside the block.
+    struct TAnalogCursor {
+        intptr_t p, step, start, end;
+        bool packed, wraps;
+        int32_t raw() const;
+        void next();
+    };
+    TAnalogCursor AnalogCursor(size_t channel, bool skip) const;
+    double AnalogValue(size_t channel, int32_t raw) const;
 
     // The spectrum page: every analog channel's block, weighted and transformed.
     void FeedSpectrum(TPassUpdate& update, const TRunOptions& options);

@@ -4,6 +4,7 @@
 #include "main/RawData.h"
 #include "main/fMain.h"
 
+#include <QLocale>
 #include <QThread>
 
 #include <algorithm>
@@ -102,11 +103,12 @@ void TReadThreadForLV::RawLines(TPassUpdate& update, const TRunOptions& options,
                                 const TDigitalColumns& digital) const {
     update.clearMemo = options.ClearList;
     const auto nAI = size_t(w.FChannelCountAI);
+    const QString separator = QLocale().decimalPoint();
     for (int j = 0; j < n; ++j) {
         QString line;
         // The copies arrive scaled, so analog columns take the scaled form whatever the option.
         for (size_t ch = 0; ch < nAI; ++ch) {
-            AppendScaled(line, double(FAI[ch * points + size_t(j)]));
+            AppendScaled(line, double(FAI[ch * points + size_t(j)]), separator);
             line += QStringLiteral("  ");
         }
         AppendCounterDigital(line, j, options.Binary, counters, digital);
