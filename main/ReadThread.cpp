@@ -237,8 +237,9 @@ bool TReadThread::Pass() {
         case TfrmMain::PageCounter: {
             const TCounterColumns columns = CounterColumns();
             std::vector<int32_t> shown(columns.size());
-            for (size_t c = 0; c < columns.size(); ++c)
-                shown[c] = columns[c][intptr_t(w.FDataCTR.ReadBlock[c]) * (n - 1)];
+            if (n > 0) // a span too short for a row shows 0
+                for (size_t c = 0; c < columns.size(); ++c)
+                    shown[c] = columns[c][intptr_t(w.FDataCTR.ReadBlock[c]) * (n - 1)];
             FeedCounter(update, n, columns, shown);
             break;
         }

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -316,6 +317,8 @@ void TfrmMain::txtAxisValueKeyDown(int key) {
         return;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    // A running loop shows as many rows as the analog chart's span holds.
+    const auto refresh = qScopeGuard([this] { RefreshRunOptions(); });
     const double value = StrToFloat(txtAxisValue->text());
     const int tag = txtAxisValue->property(kTagProperty).toInt();
     for (TChart* chart : {Chart1, ChartCTR, ChartFreq}) {

@@ -195,6 +195,17 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
         auto* item = window->grdDI32->item(0, 1);
         return item && item->text() == expected;
     }));
+
+    // The analog chart's span cut to under half a scan during the run: no rows are shown and
+    // the counter grid reads 0, nothing from before the block.
+    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    window->lblBottomAxisMaxMouseDown({});
+    window->txtAxisValue->setText("0.3");
+    window->txtAxisValueKeyDown(Qt::Key_Return);
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->grdCounter->item(0, 1)->text() == "0"; }))
+        << window->grdCounter->item(0, 1)->text().toStdString();
+    EXPECT_TRUE(window->ChartCTR->seriesValues(0).empty());
     stop();
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 }
