@@ -104,3 +104,7 @@ inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t ch
 } // namespace sim
 
 bool simSetBoardInfoEx(const char* entry, uint32_t board, const TQlBoardMiscInfoEx* info);
+// The dword register entries under the name of the export that calls them.
+uint32_t simReadDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address);
+bool simWriteDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address,
+                   uint32_t value);

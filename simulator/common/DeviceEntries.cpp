@@ -1,5 +1,6 @@
 // Registers, I/O ports, EEPROM and calibration state: the entries both libraries export alike.
 
+#include "simulator/common/ChannelAccess.h"
 #include "simulator/core/SimExports.h"
 
 #include <cstring>
@@ -45,11 +46,19 @@ template <class T> bool writePort(const char* entry, uint32_t board, uint32_t po
 
 } // namespace
 
+uint32_t simReadDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address) {
+    return readRegister<uint32_t>(entry, board, bar, address);
+}
+bool simWriteDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address,
+                   uint32_t value) {
+    return writeRegister(entry, board, bar, address, value);
+}
+
 QL_EXPORT uint32_t QlReadDword(uint32_t b, uint32_t bar, uint32_t a) {
-    return readRegister<uint32_t>(__func__, b, bar, a);
+    return simReadDword(__func__, b, bar, a);
 }
 QL_EXPORT bool QlWriteDword(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) {
-    return writeRegister(__func__, b, bar, a, v);
+    return simWriteDword(__func__, b, bar, a, v);
 }
 QL_EXPORT uint8_t QlReadByte(uint32_t b, uint32_t bar, uint32_t a) {
     return readRegister<uint8_t>(__func__, b, bar, a);

@@ -352,10 +352,10 @@ QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint32_t, uint32
 }
 
 QL_EXPORT uint32_t QlReadDwordEx(uint32_t b, uint32_t bar, uint32_t a) {
-    return QlReadDword(b, bar, a);
+    return simReadDword(__func__, b, bar, a);
 }
 QL_EXPORT bool QlWriteDwordEx(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) {
-    return QlWriteDword(b, bar, a, v);
+    return simWriteDword(__func__, b, bar, a, v);
 }
 
 QL_EXPORT bool QlGetPropRS485(uint32_t, dsa::TQlBoardRs485Prop*) {

@@ -27,6 +27,9 @@ count = 2
 [fault]
 entry = QlSyncSetMaster
 code = 0
+[fault]
+entry = QlWriteDwordEx
+code = 775
 )";
 
 class SimFaults : public SimLibraryTest {
@@ -56,6 +59,14 @@ TEST_P(SimFaults, InjectedFaultsFailWithTheirCode) {
     // A failure that leaves no error code, as some boards report.
     EXPECT_FALSE(QlSyncSetMaster(0));
     EXPECT_EQ(lastError(), 0);
+
+    // A fault names one entry, even where two entries reach the same registers.
+    if (!daq()) {
+        EXPECT_FALSE(QlWriteDwordEx(0, 0, 0x40, 1));
+        EXPECT_EQ(lastError(), 775);
+        EXPECT_TRUE(QlWriteDword(0, 0, 0x40, 1));
+        EXPECT_EQ(QlReadDwordEx(0, 0, 0x40), 1u);
+    }
 }
 
 TEST_P(SimFaults, ABrokenConfigurationFindsNoBoards) {
