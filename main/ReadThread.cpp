@@ -114,8 +114,8 @@ int TAcqThread::DisplayCount(const TRunOptions& options) const {
     return std::max(n, 0);
 }
 
-bool TAcqThread::SnapshotUsedUp() {
-    if (!w.RunOptions().Snapshot || --FSnapshot >= 0) return false;
+bool TAcqThread::SnapshotUsedUp(bool snapshot) {
+    if (!snapshot || --FSnapshot >= 0) return false;
     if (!w.isDsa()) w.Check(QlSyncStop(uint32_t(w.SyncBoardNo)));
     return true;
 }
@@ -224,10 +224,12 @@ bool TReadThread::Pass() {
             return true;
         }
     }
-    if (SnapshotUsedUp()) return false;
+    if (SnapshotUsedUp(options.Snapshot)) return false;
 
     const int64_t t1 = counterNow();
     const int n = DisplayCount(options);
+    const TCounterColumns counters = CounterColumns();
+    const TDigitalColumns digital = DigitalColumns();
     TPassUpdate update;
     if (options.Graph) {
         switch (options.ActivePage) {
@@ -235,19 +237,18 @@ bool TReadThread::Pass() {
             FeedAnalog(update, n, FSkipMode);
             break;
         case TfrmMain::PageCounter: {
-            const TCounterColumns columns = CounterColumns();
-            std::vector<int32_t> shown(columns.size());
+            std::vector<int32_t> shown(counters.size());
             if (n > 0) // a span too short for a row shows 0
-                for (size_t c = 0; c < columns.size(); ++c)
-                    shown[c] = columns[c][intptr_t(w.FDataCTR.ReadBlock[c]) * (n - 1)];
-            FeedCounter(update, n, columns, shown);
+                for (size_t c = 0; c < counters.size(); ++c)
+                    shown[c] = counters[c][intptr_t(w.FDataCTR.ReadBlock[c]) * (n - 1)];
+            FeedCounter(update, n, counters, shown);
             break;
         }
         case TfrmMain::PageFrequency:
-            FeedFrequency(update, n, CounterColumns());
+            FeedFrequency(update, n, counters);
             break;
         case TfrmMain::PageDI:
-            FeedDigital(update, DigitalColumns());
+            FeedDigital(update, digital);
             break;
         case TfrmMain::PageFFT:
             if (!w.isDsa()) FeedSpectrum(update, options);
@@ -256,7 +257,8 @@ bool TReadThread::Pass() {
             break;
         }
     }
-    if (options.RawData || options.SaveFile) RawLines(update, options, n, FSkipMode);
+    if (options.RawData || options.SaveFile)
+        RawLines(update, options, n, FSkipMode, counters, digital);
     if (!w.isDsa()) {
         const double seconds = double(counterNow() - t1) / double(FFreqFactor);
         update.passTime = QString::number(seconds, 'g', 15);
@@ -397,12 +399,10 @@ void TAcqThread::AppendCounterDigital(QString& line, int j, bool binary,
         if (column.first) AppendDigital(line, column[j], binary);
 }
 
-void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int n,
-                           bool skip) const {
+void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip,
+                           const TCounterColumns& counters, const TDigitalColumns& digital) const {
     const bool dsa = w.isDsa();
     update.clearMemo = options.ClearList;
-    const TCounterColumns counters = dsa ? TCounterColumns() : CounterColumns();
-    const TDigitalColumns digital = dsa ? TDigitalColumns() : DigitalColumns();
     const size_t nAI = size_t(w.FChannelCountAI);
     const bool average = dsa && options.Average;
     const bool capture = FCapture && options.SaveFile;
@@ -433,7 +433,7 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
             }
         }
         // The dynamic-signal lines carry analog columns only.
-        AppendCounterDigital(line, j, options.Binary, counters, digital);
+        if (!dsa) AppendCounterDigital(line, j, options.Binary, counters, digital);
         if (average) {
             // The memo shows the running averages of the block, one line per channel; only
             // the file keeps those of the rows before the last.

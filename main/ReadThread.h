@@ -52,8 +52,9 @@ protected:
     void FailureDump(TPassUpdate& update);
     // A read call failed: dump, red blink, the library's error. Returns false (loop ends).
     bool ReadFailed();
-    // Counts a block against the snapshot number; true when the run is to end.
-    bool SnapshotUsedUp();
+    // Counts a block against the snapshot number when the snapshot option is on; true when
+    // the run is to end.
+    bool SnapshotUsedUp(bool snapshot);
     void Post(TPassUpdate&& update);
     void Blink(bool overflow);
 
@@ -98,7 +99,8 @@ private:
     // The counter and digital-input columns as the library's read records locate them.
     TCounterColumns CounterColumns() const;
     TDigitalColumns DigitalColumns() const;
-    void RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip) const;
+    void RawLines(TPassUpdate& update, const TRunOptions& options, int n, bool skip,
+                  const TCounterColumns& counters, const TDigitalColumns& digital) const;
     // Walks one analog channel's samples of the block in order. In the skip mode 32-bit
     // samples may wrap round the ring inside the block.
     struct TAnalogCursor {

@@ -46,9 +46,9 @@ bool TReadThreadForLV::Pass() {
     FDI.resize(nDI * room);
     if (!QlSyncReadEasyEx_LV(board, FBoardsB.data(), ready, FAI.data(), FCTR.data(), FDI.data()))
         return ReadFailed();
-    if (SnapshotUsedUp()) return false;
-
     const TRunOptions options = w.RunOptions();
+    if (SnapshotUsedUp(options.Snapshot)) return false;
+
     const int n = int(std::min<size_t>(size_t(DisplayCount(options)), points));
     // Columns without a value this pass stay empty.
     TCounterColumns counters(nCTR);
