@@ -6,21 +6,8 @@
 #include "simulator/core/SimExports.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace sim {
-
-template <size_t N, class Record> void storeBytes(std::array<uint8_t, N>& to, const Record& from) {
-    static_assert(sizeof(Record) <= N);
-    std::memcpy(to.data(), &from, sizeof(Record));
-}
-
-template <class Record, size_t N> Record loadBytes(const std::array<uint8_t, N>& from) {
-    static_assert(sizeof(Record) <= N);
-    Record r{};
-    std::memcpy(&r, from.data(), sizeof(Record));
-    return r;
-}
 
 // The byte of a counter's property record that requests a reset of its count.
 inline constexpr size_t kCounterResetByte = 2;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,6 +41,19 @@ struct CtrChannel {
 struct DiChannel {
     std::array<uint8_t, 132> record{};
 };
+
+// A record kept as the bytes last written: stored over its first bytes, read back from them.
+template <size_t N, class Record> void storeBytes(std::array<uint8_t, N>& to, const Record& from) {
+    static_assert(sizeof(Record) <= N);
+    std::memcpy(to.data(), &from, sizeof(Record));
+}
+
+template <class Record, size_t N> Record loadBytes(const std::array<uint8_t, N>& from) {
+    static_assert(sizeof(Record) <= N);
+    Record r{};
+    std::memcpy(&r, from.data(), sizeof(Record));
+    return r;
+}
 
 // Calibration DAC values of one channel and gain range (data-acquisition boards).
 struct CalDac3 {

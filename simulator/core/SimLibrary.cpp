@@ -52,13 +52,6 @@ constexpr uint32_t kParamSkipBlocks = 1285;
 constexpr uint32_t kParamTimeout = 2561;
 constexpr uint32_t kParamEvent = 2563;
 
-size_t registeredChannels(const Board& b) {
-    size_t channels = 0;
-    for (const auto& list : b.registered)
-        channels += list.size();
-    return channels;
-}
-
 } // namespace
 
 std::vector<uint32_t> Group::boards() const {
@@ -76,8 +69,7 @@ SimLibrary::~SimLibrary() {
     std::vector<std::unique_ptr<Acquisition>> ended;
     {
         std::lock_guard lock(mutex_);
-        while (!runs_.empty())
-            retire(runs_.begin());
+        retireAll();
         ended.swap(retired_);
     }
 }
@@ -106,22 +98,19 @@ void SimLibrary::injectFault(const char* entry, uint32_t board) {
 void SimLibrary::initialBoards() {
     claimInstanceLock(flavour_);
     SimConfig config;
+    bool loaded = true;
     try {
         config = loadSimConfig(flavour_);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        while (!runs_.empty())
-            retire(runs_.begin());
-        boards_.clear();
-        groups_.clear();
-        faults_.clear();
-        throw SimFail{kErrBoardNotFound};
+        loaded = false;
     }
-    while (!runs_.empty())
-        retire(runs_.begin());
+    // The previous set goes either way; a set that failed to load leaves no boards behind.
+    retireAll();
     boards_.clear();
     groups_.clear();
     faults_.clear();
+    if (!loaded) throw SimFail{kErrBoardNotFound};
     overflows_ = config.overflows;
     pacing_ = config.pacing;
     for (const BoardDef& def : config.boards)
@@ -247,6 +236,13 @@ Group& SimLibrary::group(uint32_t master) {
     throw SimFail{kErrMasterNotExists};
 }
 
+void SimLibrary::checkTarget(uint32_t no, bool isGroup) {
+    if (isGroup)
+        group(no);
+    else
+        board(no);
+}
+
 std::vector<uint32_t> SimLibrary::view(uint32_t no, bool isGroup) {
     if (isGroup) return group(no).boards();
     board(no);
@@ -299,6 +295,14 @@ int32_t SimLibrary::channelNo(uint32_t no, bool isGroup, ChannelKind kind, uint3
     return -1;
 }
 
+void SimLibrary::requireChannels(const std::vector<uint32_t>& members) {
+    size_t channels = 0;
+    for (uint32_t member : members)
+        for (const auto& list : board(member).registered)
+            channels += list.size();
+    if (channels == 0) throw SimFail{kErrNoChannels};
+}
+
 void SimLibrary::checkAcquisitionParams(const Board& b) const {
     const double rate = b.params.rate();
     if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{kErrInvalidValue};
@@ -315,10 +319,7 @@ void SimLibrary::configure(uint32_t no, bool isGroup) {
     const std::vector<uint32_t> members = view(no, isGroup);
     for (uint32_t member : members)
         retireInvolving(member, false);
-    size_t channels = 0;
-    for (uint32_t member : members)
-        channels += registeredChannels(board(member));
-    if (channels == 0) throw SimFail{kErrNoChannels};
+    requireChannels(members);
     for (uint32_t member : members)
         checkAcquisitionParams(board(member));
     for (uint32_t member : members)
@@ -329,10 +330,7 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
     const std::vector<uint32_t> members = view(no, isGroup);
     for (uint32_t member : members)
         if (acquisitionOf(member)) throw SimFail{kErrAlreadyStarted};
-    size_t channels = 0;
-    for (uint32_t member : members)
-        channels += registeredChannels(board(member));
-    if (channels == 0) throw SimFail{kErrNoChannels};
+    requireChannels(members);
     for (uint32_t member : members)
         if (!board(member).configured) throw SimFail{kErrCannotStart};
 
@@ -368,14 +366,12 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
 }
 
 void SimLibrary::stop(uint32_t no, bool isGroup) {
-    view(no, isGroup);
-    const auto it = runs_.find(no);
-    if (it == runs_.end() || it->second->group() != isGroup) throw SimFail{kErrNotStarted};
-    retire(it);
+    acquisition(no, isGroup);
+    retire(runs_.find(no));
 }
 
 Acquisition& SimLibrary::acquisition(uint32_t no, bool isGroup) {
-    view(no, isGroup);
+    checkTarget(no, isGroup);
     const auto it = runs_.find(no);
     if (it == runs_.end() || it->second->group() != isGroup) throw SimFail{kErrNotStarted};
     return *it->second;
@@ -422,6 +418,11 @@ void SimLibrary::retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterat
     retired_.push_back(std::move(run->second));
     runs_.erase(run);
     blocksWritten_.notify_all();
+}
+
+void SimLibrary::retireAll() {
+    while (!runs_.empty())
+        retire(runs_.begin());
 }
 
 void SimLibrary::retireInvolving(uint32_t no, bool groupsOnly) {

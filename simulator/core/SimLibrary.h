@@ -160,10 +160,16 @@ public:
 private:
     explicit SimLibrary(Flavour flavour) : flavour_(flavour) {}
     std::optional<uint32_t> groupOf(uint32_t board) const;
+    // The checks of view() without building the member list: 769 for a bad board, 259 for
+    // a board that leads no group when group is set.
+    void checkTarget(uint32_t board, bool group);
+    // 515 unless a board of members has a registered channel.
+    void requireChannels(const std::vector<uint32_t>& members);
     void checkAcquisitionParams(const Board& board) const;
     // Stops acquisitions under the lock; the callers' call() frees them after releasing it.
     void retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterator run);
     void retireInvolving(uint32_t board, bool groupsOnly);
+    void retireAll();
 
     struct ActiveFault {
         FaultDef def;

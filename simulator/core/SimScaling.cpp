@@ -27,8 +27,9 @@ float dsaFactor(const Board& b, uint32_t channel) {
     const AiChannel& c = b.ai[channel];
     const float counts = float(int64_t(1) << (sampleBits(b) - 1));
     const float amp = b.def.aiAmp ? float(kAmpGains[c.ampGain]) : 1.0f;
-    const float cal = b.calDacDsaCache[channel * kCalModesDsa + c.gain].gain;
-    return cal * float(b.def.inputRange * waveforms::kDsaUnitsPerVolt) / counts / float(1 << c.gain) / amp;
+    const float cal = dsaCalibration(b, channel).gain;
+    return cal * float(b.def.inputRange * waveforms::kDsaUnitsPerVolt) / counts /
+           float(1 << c.gain) / amp;
 }
 
 AiScale aiScale(const Board& b, uint32_t channel) {
@@ -41,7 +42,7 @@ AiScale aiScale(const Board& b, uint32_t channel) {
             double(b.def.inputRange) / kDaqFullScale / double(1 << b.ai[channel].gain);
     } else {
         s.voltsPerCount = double(dsaFactor(b, channel)) / waveforms::kDsaUnitsPerVolt;
-        s.offset = b.calDacDsaCache[channel * kCalModesDsa + b.ai[channel].gain].offset;
+        s.offset = dsaCalibration(b, channel).offset;
     }
     return s;
 }

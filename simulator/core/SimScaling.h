@@ -22,6 +22,11 @@ struct AiScale {
 
 AiScale aiScale(const Board& board, uint32_t channel);
 
+// The working calibration of a dynamic-signal channel at its present gain code.
+inline const CalDacDsa& dsaCalibration(const Board& board, uint32_t channel) {
+    return board.calDacDsaCache[channel * kCalModesDsa + board.ai[channel].gain];
+}
+
 // Volts per count the dynamic-signal library reports for a channel at its gain, amplifier
 // gain and calibration, for the samples as delivered (16 bits on a packing board).
 float dsaFactor(const Board& board, uint32_t channel);

@@ -18,19 +18,15 @@ Stream::Stream(uint32_t width, uint32_t columns, RingShape shape)
 }
 
 void Stream::copy(uint64_t block, uint32_t column, void* out) const {
+    // Indexed from the first sample, so no pointer steps past the ring's end.
+    const uint8_t* first = sample(block, 0, column);
+    const size_t stride = scanStride();
+    auto* to = static_cast<uint8_t*>(out);
     for (uint32_t j = 0; j < scanSize(); ++j)
-        std::memcpy(static_cast<uint8_t*>(out) + size_t(j) * width_, sample(block, j, column),
-                    width_);
+        std::memcpy(to + size_t(j) * width_, first + size_t(j) * stride, width_);
 }
 
 namespace {
-
-template <class Record, size_t N> Record recordOf(const std::array<uint8_t, N>& bytes) {
-    static_assert(sizeof(Record) <= N);
-    Record r{};
-    std::memcpy(&r, bytes.data(), sizeof r);
-    return r;
-}
 
 // ---- analog inputs: one period of each channel's sine, as counts
 
@@ -54,9 +50,11 @@ public:
     void copy(uint64_t block, uint32_t column, void* out) const override {
         const AiScale& scale = columns_[column].scale;
         auto* volts = static_cast<float*>(out);
+        const uint8_t* first = sample(block, 0, column);
+        const size_t stride = scanStride();
         for (uint32_t j = 0; j < scanSize(); ++j)
             volts[j] =
-                float(scale.voltsPerCount * double(raw(sample(block, j, column)) + scale.offset));
+                float(scale.voltsPerCount * double(raw(first + size_t(j) * stride) + scale.offset));
     }
 
 private:
@@ -96,7 +94,8 @@ std::unique_ptr<Stream> makeAi(const Board& b, uint32_t boardNo, RingShape shape
         width = col.scale.width;
         const uint32_t period = aiPeriod(boardNo, ch);
         for (uint32_t m = 0; m < period; ++m)
-            col.period.push_back(col.scale.sample(aiInput(b.flavour == Flavour::Dsa, boardNo, ch, m)));
+            col.period.push_back(
+                col.scale.sample(aiInput(b.flavour == Flavour::Dsa, boardNo, ch, m)));
         columns.push_back(std::move(col));
     }
     return std::make_unique<AiStream>(std::move(columns), width, shape);
@@ -121,12 +120,12 @@ CounterSetup counterSetup(const Board& b, uint32_t ch) {
         s.transferMode = std::clamp(r.TransferMode, 0, 3);
     };
     if (b.flavour == Flavour::Daq) {
-        common(recordOf<daq::TQlChannelCTR>(c.record));
-        const auto super = recordOf<daq::TQlChannelPropSuperCTR>(c.super);
+        common(loadBytes<daq::TQlChannelCTR>(c.record));
+        const auto super = loadBytes<daq::TQlChannelPropSuperCTR>(c.super);
         s.sub = super.SelectSubCTR != 0;
         s.subMode = super.SubCtrMode;
     } else {
-        const auto r = recordOf<dsa::TQlChannelCTR>(c.record);
+        const auto r = loadBytes<dsa::TQlChannelCTR>(c.record);
         common(r);
         s.sub = r.SelectSubCTR != 0;
         s.subMode = r.SubCtrMode;
@@ -289,7 +288,7 @@ private:
 std::unique_ptr<Stream> makeDi(const Board& b, uint32_t boardNo, RingShape shape) {
     std::vector<DiStream::Column> columns;
     for (uint32_t ch : b.registered[size_t(ChannelKind::DI)])
-        columns.push_back({boardNo, ch, recordOf<TQlChannelDI>(b.di[ch].record).Use32bit != 0});
+        columns.push_back({boardNo, ch, loadBytes<TQlChannelDI>(b.di[ch].record).Use32bit != 0});
     return std::make_unique<DiStream>(std::move(columns), shape);
 }
 

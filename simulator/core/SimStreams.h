@@ -54,6 +54,8 @@ protected:
     }
     uint64_t firstScan(uint64_t block) const { return block * shape_.scanSize; }
     uint32_t scanSize() const { return shape_.scanSize; }
+    // Bytes from a column's sample in one scan to its sample in the next.
+    size_t scanStride() const { return size_t(columns_) * width_; }
 
 private:
     uint32_t width_;

@@ -36,10 +36,12 @@ bool getGain(const char* entry, uint32_t board, bool group, uint32_t channel, ui
     });
 }
 
-bool setGain(const char* entry, uint32_t board, bool group, uint32_t channel, uint8_t gainCode) {
+bool setGain(const char* entry, uint32_t board, bool group, uint32_t channel,
+             const uint8_t* gainCode) {
     return lib().call(entry, board, [&](SimLibrary& s) {
-        const ChannelRef ref = aiChannel(s, board, group, channel, gainCode);
-        ref.board.ai[ref.local].gain = gainCode;
+        const uint8_t code = deref(gainCode);
+        const ChannelRef ref = aiChannel(s, board, group, channel, code);
+        ref.board.ai[ref.local].gain = code;
     });
 }
 
@@ -167,16 +169,16 @@ QL_EXPORT bool QlSyncGetChannelProp(uint32_t b, uint32_t ch, uint8_t* g) {
     return getGain(__func__, b, true, ch, g);
 }
 QL_EXPORT bool QlSetChannelProp(uint32_t b, uint32_t ch, uint8_t g) {
-    return setGain(__func__, b, false, ch, g);
+    return setGain(__func__, b, false, ch, &g);
 }
 QL_EXPORT bool QlSyncSetChannelProp(uint32_t b, uint32_t ch, uint8_t g) {
-    return setGain(__func__, b, true, ch, g);
+    return setGain(__func__, b, true, ch, &g);
 }
 QL_EXPORT bool QlSetChannelPropByRef(uint32_t b, uint32_t ch, const uint8_t* g) {
-    return g ? setGain(__func__, b, false, ch, *g) : setGain(__func__, b, false, ch, kGainCodes);
+    return setGain(__func__, b, false, ch, g);
 }
 QL_EXPORT bool QlSyncSetChannelPropByRef(uint32_t b, uint32_t ch, const uint8_t* g) {
-    return g ? setGain(__func__, b, true, ch, *g) : setGain(__func__, b, true, ch, kGainCodes);
+    return setGain(__func__, b, true, ch, g);
 }
 QL_EXPORT bool QlGetChannelPropEx(uint32_t b, uint32_t ch, TQlChannelPropEx* p) {
     return getPropEx(__func__, b, false, ch, p);

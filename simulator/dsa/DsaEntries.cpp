@@ -141,8 +141,7 @@ float getFactor(const char* entry, uint32_t board, bool group, uint32_t channel)
 int32_t getOffset(const char* entry, uint32_t board, bool group, uint32_t channel) {
     return lib().value<int32_t>(entry, board, 0, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
-        return ref.board.calDacDsaCache[ref.local * kCalModesDsa + ref.board.ai[ref.local].gain]
-            .offset;
+        return dsaCalibration(ref.board, ref.local).offset;
     });
 }
 
