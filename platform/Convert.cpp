@@ -2,63 +2,54 @@
 
 #include <QLocale>
 
-#include <cctype>
 #include <cmath>
-#include <limits>
 
-namespace {
-
-bool parse(const QString& text, int32_t& out) {
-    QString s = text;
+std::optional<int32_t> TryStrToInt(QStringView text) {
+    QStringView s = text;
     bool negative = false;
-    if (s.startsWith('-') || s.startsWith('+')) {
-        negative = s.startsWith('-');
-        s.remove(0, 1);
+    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) {
+        negative = s[0] == u'-';
+        s = s.mid(1);
     }
     int base = 10;
-    if (s.startsWith('$')) {
+    if (s.startsWith(u'$')) {
         base = 16;
-        s.remove(0, 1);
-    } else if (s.startsWith("0x", Qt::CaseInsensitive)) {
+        s = s.mid(1);
+    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
         base = 16;
-        s.remove(0, 2);
+        s = s.mid(2);
     }
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (!(base == 16 ? std::isxdigit(c.toLatin1()) : std::isdigit(c.toLatin1())) ||
-            c.unicode() > 127)
-            return false;
-    bool ok = false;
-    const qulonglong magnitude = s.toULongLong(&ok, base);
-    if (!ok) return false;
-    if (base == 16) {
-        // Hexadecimal covers the whole 32-bit pattern: $FFFFFFFF is -1.
-        if (magnitude > std::numeric_limits<uint32_t>::max()) return false;
-        const auto bits = int32_t(uint32_t(magnitude));
-        out = negative ? int32_t(0u - uint32_t(bits)) : bits;
-        return true;
+    if (s.isEmpty()) return std::nullopt;
+    // Hexadecimal covers all 32 bits; decimal must fit an int32_t. Digits are tested on the
+    // UTF-16 code itself, so only ASCII digits count, whatever the character.
+    const uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+    uint64_t value = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        int d = -1;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (base == 16 && (u | 0x20) >= u'a' && (u | 0x20) <= u'f')
+            d = (u | 0x20) - u'a' + 10;
+        if (d < 0) return std::nullopt;
+        value = value * uint64_t(base) + uint64_t(d);
+        if (value > limit) return std::nullopt;
     }
-    const qlonglong value = negative ? -qlonglong(magnitude) : qlonglong(magnitude);
-    if (magnitude > qulonglong(std::numeric_limits<int32_t>::max()) + 1 ||
-        value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return false;
-    out = int32_t(value);
-    return true;
+    uint32_t bits = uint32_t(value);
+    if (negative) bits = 0u - bits;
+    return int32_t(bits);
 }
 
-} // namespace
-
 int32_t StrToInt(const QString& text) {
-    int32_t v = 0;
-    if (!parse(text, v))
+    const auto v = TryStrToInt(text);
+    if (!v)
         throw ConvertError(
             QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-    return v;
+    return *v;
 }
 
 int32_t StrToIntDef(const QString& text, int32_t fallback) {
-    int32_t v = 0;
-    return parse(text, v) ? v : fallback;
+    return TryStrToInt(text).value_or(fallback);
 }
 
 double StrToFloat(const QString& text) {
@@ -73,11 +64,11 @@ double StrToFloat(const QString& text) {
 }
 
 int32_t HexToInt(const QString& text) {
-    int32_t v = 0;
-    if (!parse(QLatin1Char('$') + text, v))
+    const auto v = TryStrToInt(QLatin1Char('$') + text);
+    if (!v)
         throw ConvertError(
             QStringLiteral("'$%1' is not a valid integer value").arg(text).toStdString());
-    return v;
+    return *v;
 }
 
 QString IntToHex(uint32_t value, int digits) {

@@ -4,8 +4,10 @@
 // sign, or hexadecimal behind "$" or "0x"; surrounding blanks are not part of a number.
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 // A typed text that is not a number; the message is what the user is shown.
@@ -13,6 +15,10 @@ class ConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The integer the whole text spells, or none. Hexadecimal covers the full 32-bit pattern
+// ("$FFFFFFFF" is -1); decimal must fit an int32_t.
+std::optional<int32_t> TryStrToInt(QStringView text);
 
 // Throws ConvertError ("'x' is not a valid integer value").
 int32_t StrToInt(const QString& text);

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/Convert.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -36,48 +36,13 @@ bool sameName(QStringView a, QStringView b) {
     return a.compare(trimBlanks(b), Qt::CaseInsensitive) == 0;
 }
 
-std::optional<int> parseInteger(QStringView text) {
-    QStringView s = trimBlanks(text);
-    bool negative = false;
-    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) {
-        negative = s[0] == u'-';
-        s = s.mid(1);
-    }
-    int base = 10;
-    if (s.startsWith(u'$')) {
-        base = 16;
-        s = s.mid(1);
-    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
-        base = 16;
-        s = s.mid(2);
-    }
-    if (s.isEmpty()) return std::nullopt;
-    // Hexadecimal covers all 32 bits ("$FFFFFFFF" is -1); decimal must fit an int.
-    const uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-    uint64_t value = 0;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        int d = -1;
-        if (u >= u'0' && u <= u'9')
-            d = u - u'0';
-        else if (base == 16 && (u | 0x20) >= u'a' && (u | 0x20) <= u'f')
-            d = (u | 0x20) - u'a' + 10;
-        if (d < 0) return std::nullopt;
-        value = value * base + uint64_t(d);
-        if (value > limit) return std::nullopt;
-    }
-    uint32_t bits = uint32_t(value);
-    if (negative) bits = 0u - bits;
-    return int32_t(bits);
-}
-
 std::optional<bool> parseBool(QStringView text) {
     const QStringView s = trimBlanks(text);
     for (const char* word : {"true", "yes", "on"})
         if (s.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0) return true;
     for (const char* word : {"false", "no", "off"})
         if (s.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0) return false;
-    if (const auto n = parseInteger(s)) return *n != 0;
+    if (const auto n = TryStrToInt(s)) return *n != 0;
     return std::nullopt;
 }
 
@@ -237,7 +202,7 @@ QString TIniFile::readString(const QString& section, const QString& key,
 }
 
 int TIniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
-    return parseInteger(readString(section, key, QString())).value_or(defaultValue);
+    return TryStrToInt(readString(section, key, QString())).value_or(defaultValue);
 }
 
 bool TIniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {
