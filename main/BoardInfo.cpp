@@ -8,10 +8,6 @@
 
 namespace {
 
-bool flag(uint32_t v) {
-    return (v & 0xFF) != 0;
-}
-
 bool hasAll(uint32_t v, uint32_t bits) {
     return (v & bits) == bits;
 }
@@ -65,11 +61,11 @@ void readDaqSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     info.ExtTrigger.Invert = hasAll(trigger, 0x100100);
     info.ExtTrigger.Mode = firstContained(trigger, kTriggerModesDaq, 0x20000);
 
-    info.UseExtTrigger = flag(read(1281));
-    info.UseDioOutput = flag(read(1301));
-    info.UseMultiplex = flag(read(1302));
-    info.UseExtraCtr = flag(read(1320));
-    info.ExtClock.Enable = flag(read(1282));
+    info.UseExtTrigger = ParamFlag(read(1281));
+    info.UseDioOutput = ParamFlag(read(1301));
+    info.UseMultiplex = ParamFlag(read(1302));
+    info.UseExtraCtr = ParamFlag(read(1320));
+    info.ExtClock.Enable = ParamFlag(read(1282));
     info.ExtClock.Divisor = int32_t(read(522));
 
     const uint32_t clock = words.ExtClock = read(524);
@@ -80,12 +76,12 @@ void readDaqSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     ext.OutputMuxSel = int32_t(clock & 0xFF00000);
     ext.OutputMode = int32_t(clock & 0xF00F00);
 
-    const uint32_t ids[2][3] = {{1286, 513, 514}, {1287, 518, 519}};
     for (int k = 0; k < 2; ++k) {
         TClkDivRec& out = info.ClkOut[k];
-        out.Enable = flag(read(ids[k][0]));
-        out.Divisor = int32_t(read(ids[k][1]));
-        const uint32_t mode = read(ids[k][2]);
+        const TClkOutParamIds& ids = kClkOutParams[k];
+        out.Enable = ParamFlag(read(ids.Enable));
+        out.Divisor = int32_t(read(ids.Divisor));
+        const uint32_t mode = read(ids.Mode);
         if (k == 0) words.ClkOut0 = mode;
         out.UseAsync = hasAll(mode, 0x81000);
         out.Timebase = hasAll(mode, 0x80100) ? 0x80100 : 0x80000;
@@ -102,7 +98,7 @@ void startAndAsync(TClkDivRec& r, uint32_t v) {
 void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWords& words) {
     const bool older = IsOlderModel(info.SpecInfo.ModelNo);
 
-    info.UseExtTrigger = flag(read(1281));
+    info.UseExtTrigger = ParamFlag(read(1281));
     const uint32_t trigger = read(262);
     if (!older) {
         TExtTriggerRec& t = info.ExtTrigger;
@@ -117,8 +113,8 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
         t.Timebase = int32_t(trigger & kTimebaseMask);
     }
 
-    info.UsePacked = flag(read(1283));
-    if (!older) info.UseDioOutput = flag(read(1301));
+    info.UsePacked = ParamFlag(read(1283));
+    if (!older) info.UseDioOutput = ParamFlag(read(1301));
 
     if (!older) {
         for (uint32_t k = 0; k < 3; ++k) {
@@ -144,7 +140,7 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     };
 
     TClkDivRec& out0 = info.ClkOut[0];
-    out0.Enable = flag(read(1286));
+    out0.Enable = ParamFlag(read(1286));
     const uint32_t v0 = words.ClkOut0 = read(514);
     out0.Multiplier = 0;
     out0.Divisor = 0;
@@ -159,7 +155,7 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     }
 
     TClkDivRec& out1 = info.ClkOut[1];
-    out1.Enable = flag(read(1287));
+    out1.Enable = ParamFlag(read(1287));
     const uint32_t v1 = read(519);
     out1.Multiplier = 0;
     out1.Divisor = 0;
@@ -173,7 +169,7 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
             out1.Timebase = 0x80000;
             out1.Divisor = int32_t(read(518));
         }
-        out1.UseInternal = flag(read(1288));
+        out1.UseInternal = ParamFlag(read(1288));
         startAndAsync(out1, v1);
     } else {
         out1.Timebase = int32_t(v1 & kTimebaseMask);
@@ -181,7 +177,7 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
 
     if (!older) {
         TClkDivRec& ext = info.ExtClock;
-        ext.Enable = flag(read(1282));
+        ext.Enable = ParamFlag(read(1282));
         const uint32_t v = words.ExtClock = read(524);
         ext.Multiplier = 0;
         ext.Divisor = 0;
@@ -191,21 +187,25 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
         info.AdcSyncMode = int32_t(read(576));
     }
 
-    info.UseExtraCtr = flag(read(1320));
-    info.UseExtPLLClock = info.SpecInfo.SupportExtPLLClock && flag(read(1321));
+    info.UseExtraCtr = ParamFlag(read(1320));
+    info.UseExtPLLClock = info.SpecInfo.SupportExtPLLClock && ParamFlag(read(1321));
     for (TSenseInfo& sense : info.SenseInfo)
         sense.UseExtGND = false;
     if (info.SpecInfo.ModelNo & 0x400) {
-        info.SenseInfo[0].UseExtGND = flag(read(1536));
-        info.SenseInfo[1].UseExtGND = flag(read(1537));
+        info.SenseInfo[0].UseExtGND = ParamFlag(read(1536));
+        info.SenseInfo[1].UseExtGND = ParamFlag(read(1537));
         if (info.SpecInfo.ModelNo & 0x2000) {
-            info.SenseInfo[2].UseExtGND = flag(read(1538));
-            info.SenseInfo[3].UseExtGND = flag(read(1539));
+            info.SenseInfo[2].UseExtGND = ParamFlag(read(1538));
+            info.SenseInfo[3].UseExtGND = ParamFlag(read(1539));
         }
     }
 }
 
 } // namespace
+
+bool ParamFlag(uint32_t value) {
+    return (value & 0xFF) != 0;
+}
 
 TSpecInfo SpecInfoOf(const daq::TQlBoardSpecInfoEx& s) {
     TSpecInfo t = commonSpec(s);
@@ -245,17 +245,25 @@ TBoardSettingWords ReadBoardSettings(Program program, TBoardInfo& info, const Pa
 }
 
 void ReadCtrClockOuts(TBoardInfo& info, const ParamReader& read) {
-    const uint32_t bases[2] = {529, 545};
-    const uint32_t enables[2] = {1318, 1319};
     for (int k = 0; k < 2; ++k) {
         TCtrClkOut& c = info.CtrClkOut[k];
-        c.High = int32_t(read(bases[k]));
-        c.Low = int32_t(read(bases[k] + 1));
-        c.Flags = read(bases[k] + 2);
-        c.Enable = flag(read(enables[k]));
+        const TCtrClkOutParamIds& ids = kCtrClkOutParams[k];
+        c.High = int32_t(read(ids.Base));
+        c.Low = int32_t(read(ids.Base + 1));
+        c.Flags = read(ids.Base + 2);
+        c.Enable = ParamFlag(read(ids.Enable));
     }
 }
 
 QString SerialNoText(const TQlBoardCalInfo& mainBoard) {
     return IntToHex(mainBoard.BoardType, 4) + IntToHex(mainBoard.SeqNo, 4);
+}
+
+void SetBoardIdentity(TBoardInfo& info, const TQlBoardPciInfo& pci, const TQlBoardIdInfo& ids) {
+    info.Master = pci.Master;
+    info.Term = pci.Term;
+    info.SlotNo = pci.SlotNo;
+    info.BusNo = pci.BusNo;
+    info.BoardMode = pci.BoardMode;
+    info.SerialNo = SerialNoText(ids.MainBoard);
 }

@@ -128,6 +128,25 @@ public:
     uint32_t MaxChannelCountSubCTR = 0;
 };
 
+// A flag parameter's value: set when its low byte is not zero.
+bool ParamFlag(uint32_t value);
+
+// Parameter ids of the two clock outputs.
+struct TClkOutParamIds {
+    uint32_t Enable;
+    uint32_t Divisor;
+    uint32_t Mode;
+};
+inline constexpr TClkOutParamIds kClkOutParams[2] = {{1286, 513, 514}, {1287, 518, 519}};
+
+// Parameter ids of the two counter clock outputs: high count, low count and flags follow
+// each other from Base.
+struct TCtrClkOutParamIds {
+    uint32_t Base;
+    uint32_t Enable;
+};
+inline constexpr TCtrClkOutParamIds kCtrClkOutParams[2] = {{529, 1318}, {545, 1319}};
+
 // Reads one board parameter, raising the board error when the library refuses.
 using ParamReader = std::function<uint32_t(uint32_t id)>;
 
@@ -145,3 +164,7 @@ void ReadCtrClockOuts(TBoardInfo& info, const ParamReader& read);
 
 // "%4.4x%4.4x" of the main board's type and sequence number.
 QString SerialNoText(const TQlBoardCalInfo& mainBoard);
+
+// The board's place and role from its PCI record (Master, Term, SlotNo, BusNo, BoardMode)
+// and its serial number from its ID record.
+void SetBoardIdentity(TBoardInfo& info, const TQlBoardPciInfo& pci, const TQlBoardIdInfo& ids);

@@ -246,7 +246,8 @@ public:
     void SetExtTrigger();  // dynamic-signal program
 
     // Chart pages.
-    // Builds the pages for the configured group: series, lists, grids, visible pages.
+    // Builds the pages for the configured group: series, lists, grids, visible pages. Asks the
+    // library for the counters' channel numbers.
     void SetUpPages();
     void lstSeriesListClickCheck(int index);
     void lstFFTSeriesClick(int index);
@@ -283,6 +284,8 @@ private:
     void GroupClose();
     uint32_t ReadParam(uint32_t board, uint32_t id);
     void RefreshGroupMaxima();
+    // SetUpPages with the channel number of each counter index, FChannelCountCTR of them.
+    void SetUpPages(const std::vector<int32_t>& counterChannels);
     void FailedCallButtons();
     void ApplyPendingPass();
     void StopThreads();
@@ -296,7 +299,7 @@ private:
     // The reading threads as the position monitor sees them: it runs while they are set.
     std::atomic<const TAcqThread*> FReadLoop{nullptr};
     std::atomic<const TAcqThread*> FReadLoopLV{nullptr};
-    std::atomic<bool> FLedToggle{false};
+    bool FLedToggle = false; // window thread only
 
     mutable std::mutex FOptionsMutex;
     std::shared_ptr<const TRunOptions> FOptions;

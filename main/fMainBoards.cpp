@@ -22,10 +22,6 @@
 
 namespace {
 
-bool flag(uint32_t v) {
-    return (v & 0xFF) != 0;
-}
-
 QString modeLine(Program program, int32_t mode) {
     const bool dsa = program == Program::Dsa;
     switch (mode) {
@@ -101,8 +97,6 @@ void TfrmMain::FormActivate() {
             Check(QlOpen(uint32_t(i)));
         EnumerateBoards();
         if (!isDsa()) chkUseMasterSlaveClick();
-        if (const TBoardInfo* info = SelectedBoardInfo(); info && !isDsa())
-            SelectedModelNo = info->SpecInfo.ModelNo;
     }
     if (!isDsa()) SetForceMaster = false;
     if (isDsa() && m_bAutoStart && BoardCount > 0) AutoStart();
@@ -155,16 +149,11 @@ void TfrmMain::EnumerateBoards() {
                 ReadCtrClockOuts(*info, read);
             }
             if (!isDsa()) {
-                info->SupportCTR_ADJ = flag(read(1536));
-                info->SupportSubCTR = flag(read(1537));
+                info->SupportCTR_ADJ = ParamFlag(read(1536));
+                info->SupportSubCTR = ParamFlag(read(1537));
                 info->MaxChannelCountSubCTR = read(1538);
             }
-            info->Master = pci.Master;
-            info->Term = pci.Term;
-            info->SlotNo = pci.SlotNo;
-            info->BusNo = pci.BusNo;
-            info->BoardMode = pci.BoardMode;
-            info->SerialNo = SerialNoText(ids.MainBoard);
+            SetBoardIdentity(*info, pci, ids);
             info->MaxChannelCountAI = int32_t(spec.MaxChannelCountAI);
             info->MaxChannelCountCTR = int32_t(spec.MaxChannelCountCTR);
             info->MaxChannelCountDI = int32_t(spec.MaxChannelCountDI);
@@ -247,7 +236,7 @@ void TfrmMain::SelectBoard() {
         chkIsSupportSubCTR->setChecked(info->SpecInfo.SupportSubCTR);
         uint32_t v = 0;
         QlGetParam(board, 2049, &v);
-        CheckBox1->setChecked(flag(v));
+        CheckBox1->setChecked(ParamFlag(v));
     }
 
     uint8_t first = 0, board64 = 0;
@@ -341,12 +330,7 @@ void TfrmMain::chkUseMasterSlaveClick() {
             QlGetPciInfo(board, &pci);
             QlGetBoardInfo(board, &ids);
             info->ModelType = info->SpecInfo.ModelNo;
-            info->Master = pci.Master;
-            info->Term = pci.Term;
-            info->SlotNo = pci.SlotNo;
-            info->BusNo = pci.BusNo;
-            info->BoardMode = pci.BoardMode;
-            info->SerialNo = SerialNoText(ids.MainBoard);
+            SetBoardIdentity(*info, pci, ids);
         }
         SelectBoard();
     }

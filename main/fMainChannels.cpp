@@ -77,16 +77,7 @@ void ListChannelsAI(TfrmMain& w, TfrmChAdd& dialog, int32_t maxCount) {
             w.Check(QlSyncGetChannelPropEx(board, ch, &ex));
             e.GainMode = ex.GainMode;
             e.HasPair = ex.HasPair;
-            daq::TQlChannelCalDac cal{};
-            w.Check(QlSyncGetChannelCalDacDaq(board, ch, e.GainMode, &cal));
-            e.Reference = cal.Reference;
-            e.OffsetGnd = cal.OffsetGnd;
-            e.OffsetSen = cal.OffsetSen;
-            if (!e.HasPair) continue;
-            w.Check(QlSyncGetChannelCalDacPair(board, ch, e.GainMode, &cal));
-            e.Reference2 = cal.Reference;
-            e.OffsetGnd2 = cal.OffsetGnd;
-            e.OffsetSen2 = cal.OffsetSen;
+            dialog.ReadCalDac(ch, e);
         }
     }
 
@@ -123,14 +114,7 @@ void ApplyChannelsAI(TfrmMain& w, const TfrmChAdd& dialog) {
             }
             w.Check(QlSyncSetChannelPropDsa(board, ch, prop));
         } else {
-            const daq::TChannelEntryAI& e = w.ChannelTables.AIDaq[size_t(i)];
-            w.Check(QlSyncSetChannelPropDaq(board, ch, e.GainMode));
-            const daq::TQlChannelCalDac cal{e.Reference, e.OffsetGnd, e.OffsetSen};
-            w.Check(QlSyncSetChannelCalDacDaq(board, ch, e.GainMode, &cal));
-            if (e.HasPair) {
-                const daq::TQlChannelCalDac pair{e.Reference2, e.OffsetGnd2, e.OffsetSen2};
-                w.Check(QlSyncSetChannelCalDacPair(board, ch, e.GainMode, &pair));
-            }
+            dialog.WriteChannelDaq(ch, w.ChannelTables.AIDaq[size_t(i)]);
         }
     }
 }
@@ -150,11 +134,7 @@ void TfrmMain::btnChannelClick() {
 
     // The data-acquisition program reads its AI count while listing, its counter count
     // with the counter page and keeps the DI count of the board selection.
-    if (isDsa()) {
-        GroupMaxChannelCountAI = QlSyncGetMaxChannelCount(board);
-        GroupMaxChannelCountCTR = QlSyncGetMaxChannelCountCTR(board);
-        GroupMaxChannelCountDI = QlSyncGetMaxChannelCountDI(board);
-    }
+    if (isDsa()) RefreshGroupMaxima();
 
     ChannelDialogHost host(*this);
     TfrmChAdd dialog(FProgram, host, this);

@@ -189,6 +189,14 @@ void TfrmMain::buildChartPageInput() {
 
 void TfrmMain::SetUpPages() {
     const auto group = uint32_t(SyncBoardNo);
+    std::vector<int32_t> counterChannels(size_t(std::max(FChannelCountCTR, 0)));
+    for (size_t c = 0; c < counterChannels.size(); ++c)
+        counterChannels[c] = QlSyncGetChannelNoCTR(group, uint32_t(c));
+    SetUpPages(counterChannels);
+}
+
+void TfrmMain::SetUpPages(const std::vector<int32_t>& counterChannels) {
+    const auto group = uint32_t(SyncBoardNo);
 
     for (int page : {PageCounter, PageFrequency, PageDI})
         PageControl->setTabVisible(page, false);
@@ -229,11 +237,9 @@ void TfrmMain::SetUpPages() {
     // Counters: every counter index has a series; rows and the page need a channel number.
     grdCounter->clearContents();
     grdCounter->setRowCount(std::max(FChannelCountCTR, 1));
-    grdCounter->setHorizontalHeaderLabels(isDsa() ? QStringList{"CH No.", "Main", "Sub"}
-                                                  : QStringList{"CH No.", "Value", "Reset"});
     ChartCTR->clearSeries();
     for (int32_t i = 0; i < FChannelCountCTR; ++i) {
-        const int32_t n = QlSyncGetChannelNoCTR(group, uint32_t(i));
+        const int32_t n = counterChannels[size_t(i)];
         ChartCTR->addSeries(QStringLiteral("CTR #%1").arg(n));
         if (n < 0) continue;
         grdCounter->setItem(i, 0, cell(QStringLiteral("CH #%1").arg(n)));
@@ -247,7 +253,6 @@ void TfrmMain::SetUpPages() {
         PageControl->setTabVisible(PageFrequency, true);
         grdFrequency->clearContents();
         grdFrequency->setRowCount(int(FFreqMeasures.size()));
-        grdFrequency->setHorizontalHeaderLabels({"CH No.", "Freq. Value (Hz)"});
         ChartFreq->clearSeries();
         for (size_t e = 0; e < FFreqMeasures.size(); ++e) {
             const TFreqMeasure& m = FFreqMeasures[e];
@@ -262,7 +267,6 @@ void TfrmMain::SetUpPages() {
         PageControl->setTabVisible(PageDI, true);
         grdDI32->clearContents();
         grdDI32->setRowCount(FChannelCountDI);
-        grdDI32->setHorizontalHeaderLabels({"CH No.", "ON/OFF"});
         for (int32_t k = 0; k < FChannelCountDI; ++k) {
             grdDI32->setItem(k, 0, cell(QStringLiteral("CH #%1").arg(k)));
             grdDI32->setItem(k, 1, cell(BitsToText(0, 32, 4)));

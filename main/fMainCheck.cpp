@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <utility>
+
 void TfrmMain::onWindowThread(std::function<void()> f) {
     if (QThread::currentThread() == thread())
         f();
@@ -56,7 +58,7 @@ void TfrmMain::DoProcess(bool overflow) {
         FPendingOverflow = overflow;
         return;
     }
-    const bool before = FLedToggle.exchange(!FLedToggle.load());
+    const bool before = std::exchange(FLedToggle, !FLedToggle);
     const int level = before ? 128 : 255;
     QPalette palette = pnlLed->palette();
     palette.setColor(QPalette::Window, overflow ? QColor(level, 0, 0) : QColor(0, level, 0));

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -94,12 +95,15 @@ void TfrmMain::btnConfigClick() {
         FCorrPacked.assign(nAI, false);
     }
 
-    // Counter columns: each counter, and its sub-counter once more when it delivers one.
+    // Counter columns: each counter, and its sub-counter once more when it delivers one. The
+    // channel number of each counter index is asked for once, here, for the pages as well.
     FActiveChannelsCNT = 0;
     FCNTDataVec.clear();
+    std::vector<int32_t> counterChannels(size_t(FChannelCountCTR), -1);
     if (FChannelCountCTR > 0) {
         for (int32_t c = 0; c < FChannelCountCTR; ++c) {
-            const int32_t ch = QlSyncGetChannelNoCTR(group, uint32_t(c));
+            const int32_t ch = counterChannels[size_t(c)] =
+                QlSyncGetChannelNoCTR(group, uint32_t(c));
             if (ch < 0) continue;
             ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
             if (isDsa()) {
@@ -138,12 +142,10 @@ void TfrmMain::btnConfigClick() {
     }
 
     // Frequency meters: an odd counter counting time beside an even one counting events.
-    const auto columnChannel = [group](int32_t d) {
-        return QlSyncGetChannelNoCTR(group, uint32_t(d));
-    };
+    const auto columnChannel = [&counterChannels](int32_t d) { return counterChannels[size_t(d)]; };
     if (!BuildFreqMeasures(FProgram, ChannelTables, FChannelCountCTR, columnChannel, FFreqMeasures))
         dialogs().showMessage(this, QStringLiteral("Timer source not Assigned"));
-    SetUpPages();
+    SetUpPages(counterChannels);
 
     if (!isDsa()) {
         TQlBoardPciInfo pci{};

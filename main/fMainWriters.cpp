@@ -30,31 +30,29 @@ void TfrmMain::SetClockOut() {
     if (!info) return;
     const auto board = uint32_t(SelectedBoardNo);
     const BoardParams set{*this, board};
-    const uint32_t divisorIds[2] = {513, 518};
-    const uint32_t modeIds[2] = {514, 519};
-    const uint32_t enableIds[2] = {1286, 1287};
     const bool older = IsOlderModel(info->SpecInfo.ModelNo);
     for (int k = 0; k < 2; ++k) {
         const TClkDivRec& c = info->ClkOut[k];
+        const TClkOutParamIds& ids = kClkOutParams[k];
         if (!c.Enable) {
             if (isDsa() && older && k == 1) set(1288, 0);
-            set(enableIds[k], 0);
+            set(ids.Enable, 0);
             continue;
         }
         if (!isDsa()) {
-            set(divisorIds[k], word(c.Divisor));
-            set(modeIds[k], word(c.Mode | c.Timebase | (c.UseAsync ? 0x81000 : 0)));
+            set(ids.Divisor, word(c.Divisor));
+            set(ids.Mode, word(c.Mode | c.Timebase | (c.UseAsync ? 0x81000 : 0)));
         } else if (older && k == 1 && c.UseMultiplier) {
             set(520, word(c.Multiplier));
-            set(519, word(c.Mode | c.StartHigh | 0x200008));
+            set(ids.Mode, word(c.Mode | c.StartHigh | 0x200008));
         } else if (older) {
-            set(divisorIds[k], word(c.Divisor));
-            set(modeIds[k], word(c.Mode | c.StartHigh));
+            set(ids.Divisor, word(c.Divisor));
+            set(ids.Mode, word(c.Mode | c.StartHigh));
         } else {
-            set(modeIds[k], word(c.Mode | c.Timebase));
+            set(ids.Mode, word(c.Mode | c.Timebase));
         }
         if (isDsa() && older && k == 1) set(1288, c.UseInternal);
-        set(enableIds[k], 1);
+        set(ids.Enable, 1);
     }
     if (isDsa()) {
         if (info->UseSlaveClkDiv) set(260, word(info->SlaveClkDiv));
@@ -159,20 +157,19 @@ void TfrmMain::SetEtcInfo() {
 }
 
 void TfrmMain::SetCtrClockOut() {
-    for (const auto& [text, info] : FCtrBoardList) {
+    for (const auto& entry : FCtrBoardList) {
+        const TBoardInfo* info = entry.second;
         if (isDsa() && IsOlderModel(info->SpecInfo.ModelNo)) continue;
-        const auto board = uint32_t(text.toInt());
-        const BoardParams set{*this, board};
-        const uint32_t bases[2] = {529, 545};
-        const uint32_t enables[2] = {1318, 1319};
+        const BoardParams set{*this, info->BoardNo};
         for (int k = 0; k < 2; ++k) {
             const TCtrClkOut& c = info->CtrClkOut[k];
+            const TCtrClkOutParamIds& ids = kCtrClkOutParams[k];
             if (c.Enable) {
-                set(bases[k], word(c.High));
-                set(bases[k] + 1, word(c.Low));
-                set(bases[k] + 2, c.Flags);
+                set(ids.Base, word(c.High));
+                set(ids.Base + 1, word(c.Low));
+                set(ids.Base + 2, c.Flags);
             }
-            set(enables[k], c.Enable);
+            set(ids.Enable, c.Enable);
         }
     }
 }

@@ -339,8 +339,10 @@ void TfrmChAdd::FormCreate() {
     }
 
     // The last board of the list decides whether the gain panel shows.
-    for (const TBoardInfo* board : FHost.BoardObjects())
-        if (isDsa()) pnlAIProp->setVisible(board->UsePacked);
+    if (isDsa()) {
+        const std::vector<TBoardInfo*> boards = FHost.BoardObjects();
+        if (!boards.empty()) pnlAIProp->setVisible(boards.back()->UsePacked);
+    }
 }
 
 void TfrmChAdd::showEvent(QShowEvent* event) {
@@ -457,6 +459,16 @@ void TfrmChAdd::ReadCalDac(uint32_t n, daq::TChannelEntryAI& entry) {
     entry.OffsetSen2 = cal.OffsetSen;
 }
 
+void TfrmChAdd::WriteChannelDaq(uint32_t n, const daq::TChannelEntryAI& entry) const {
+    const auto board = uint32_t(FMasterBoardNo);
+    FHost.Check(QlSyncSetChannelPropDaq(board, n, entry.GainMode));
+    const daq::TQlChannelCalDac cal{entry.Reference, entry.OffsetGnd, entry.OffsetSen};
+    FHost.Check(QlSyncSetChannelCalDacDaq(board, n, entry.GainMode, &cal));
+    if (!entry.HasPair) return;
+    const daq::TQlChannelCalDac pair{entry.Reference2, entry.OffsetGnd2, entry.OffsetSen2};
+    FHost.Check(QlSyncSetChannelCalDacPair(board, n, entry.GainMode, &pair));
+}
+
 void TfrmChAdd::cmbGainChange() {
     const int n = lstChannelListAI->currentRow();
     const int32_t code = GainCodeOfItem(cmbGain->currentIndex());
@@ -516,13 +528,7 @@ void TfrmChAdd::btnApplyAIClick() {
     } else {
         const daq::TChannelEntryAI* e = SelectedEntryDaq();
         if (!e) return;
-        FHost.Check(QlSyncSetChannelPropDaq(board, n, e->GainMode));
-        const daq::TQlChannelCalDac cal{e->Reference, e->OffsetGnd, e->OffsetSen};
-        FHost.Check(QlSyncSetChannelCalDacDaq(board, n, e->GainMode, &cal));
-        if (e->HasPair) {
-            const daq::TQlChannelCalDac pair{e->Reference2, e->OffsetGnd2, e->OffsetSen2};
-            FHost.Check(QlSyncSetChannelCalDacPair(board, n, e->GainMode, &pair));
-        }
+        WriteChannelDaq(n, *e);
     }
     // The board takes the changed channel properties over at once.
     FHost.Check(QlSyncUpdateParams(board, 8));

@@ -65,6 +65,12 @@ public:
     // Shows the selected AI channel's table entry in the panel below the list.
     void ShowChannelAI();
 
+    // Data-acquisition program, on the current board: the calibration DAC values of channel n
+    // for the entry's gain, from the library; and the entry's gain and DAC values (with its
+    // partner's) to the library.
+    void ReadCalDac(uint32_t n, daq::TChannelEntryAI& entry);
+    void WriteChannelDaq(uint32_t n, const daq::TChannelEntryAI& entry) const;
+
     // The check list of a page; nullptr for a page without one.
     TCheckListBox* ChannelListOfPage(int page) const;
 
@@ -122,9 +128,6 @@ private:
     // An amplifier list's item index into the selected entry, for amplifier channels.
     template <class Field>
     void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
-    // The calibration DAC values of channel n for the entry's gain, from the library.
-    void ReadCalDac(uint32_t n, daq::TChannelEntryAI& entry);
-
     const Program FProgram;
     IChannelDialogHost& FHost;
 };
