@@ -44,3 +44,33 @@ TEST(Convert, FloatsFollowTheUserLocale) {
     }
     QLocale::setDefault(previous);
 }
+
+TEST(Convert, IntegersInDecimalAndHexadecimal) {
+    const struct {
+        QString text;
+        std::optional<int32_t> value; // none: not an integer
+    } cases[] = {
+        {"42", 42},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"$FFFFFFFF", -1},
+        {"0x1f", 31},
+        {" 5", std::nullopt}, // blanks are not part of a number
+        {"", std::nullopt},
+        {QStringLiteral("1") + QChar(0xB2), std::nullopt}, // superscript two
+        {QStringLiteral("1") + QChar(0xB9), std::nullopt}, // superscript one
+        {QString(QChar(0x0661)), std::nullopt},            // an Arabic-Indic digit
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrToIntDef(c.text, -99), c.value.value_or(-99)) << c.text.toStdString();
+        if (c.value) continue;
+        try {
+            StrToInt(c.text);
+            ADD_FAILURE() << c.text.toStdString() << " was taken for a number";
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(e.what(), "'" + c.text.toStdString() + "' is not a valid integer value");
+        }
+    }
+    EXPECT_EQ(HexToInt("1A"), 26);
+    EXPECT_THROW(HexToInt(QString(QChar(0xE9))), ConvertError);
+}

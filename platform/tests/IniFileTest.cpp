@@ -291,7 +291,7 @@ TEST_F(IniFileTest, IntegersAreReadInDecimalAndHex) {
         {"0x", {}},
         {"-", {}},
         {"$G", {}},
-        {"1\xB2", {}}, // a Latin-1 superscript is no digit
+        {"1\xB2", {}}, // a byte above 127 after a digit
         {"1.5", {}},
         {"", {}},
     };
