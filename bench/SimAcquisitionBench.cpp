@@ -5,7 +5,7 @@
 // the engine keeps pace with that board in real time.
 // Argument: scan size (scans per block).
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "simulator/core/SimHooks.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/QlRecords.h"
+#include "board/Records.h"
 
 #include <cstdint>
 

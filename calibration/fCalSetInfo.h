@@ -5,7 +5,7 @@
 // reads the record before and writes it back after "&Ok".
 
 #include "board/Program.h"
-#include "board/VemoDaqTypes.h"
+#include "board/RecordsCommon.h"
 
 #include <QDialog>
 

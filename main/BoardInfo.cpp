@@ -1,6 +1,6 @@
 #include "main/BoardInfo.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/BoardKinds.h"
 #include "platform/Convert.h"
 

@@ -4,7 +4,7 @@
 // fields; each program fills and uses its own.
 
 #include "board/Program.h"
-#include "board/QlRecords.h"
+#include "board/Records.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // program keeps its own record forms; the accessors give the fields both use.
 
 #include "board/Program.h"
-#include "board/QlRecords.h"
+#include "board/Records.h"
 
 #include <cstddef>
 #include <cstdint>

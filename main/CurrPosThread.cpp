@@ -1,6 +1,6 @@
 #include "main/CurrPosThread.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/fMain.h"
 #include "platform/Convert.h"
 #include "platform/EventObject.h"

@@ -3,7 +3,7 @@
 // The read positions the group read entries fill, one element per channel of one kind,
 // and the library records that point into them.
 
-#include "board/QlRecords.h"
+#include "board/Records.h"
 
 #include <cstdint>
 #include <vector>

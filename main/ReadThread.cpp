@@ -1,7 +1,7 @@
 #include "main/ReadThread.h"
 
 #include "board/BoardError.h"
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/BitsToText.h"
 #include "main/Scaling.h"
 #include "main/fMain.h"

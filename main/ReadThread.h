@@ -5,7 +5,7 @@
 // to the window and the reporting of an error that ends the run. TReadThread reads blocks in
 // place from the library's buffers.
 
-#include "main/FFT_SIM.h"
+#include "spectrum/Spectrum.h"
 #include "main/PassUpdate.h"
 #include "main/RawData.h"
 #include "main/RunOptions.h"

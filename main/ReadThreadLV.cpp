@@ -1,6 +1,6 @@
 #include "main/ReadThreadLV.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/RawData.h"
 #include "main/fMain.h"
 

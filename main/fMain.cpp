@@ -1,6 +1,6 @@
 #include "main/fMain.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/CurrPosThread.h"
 #include "main/ReadThread.h"
 #include "main/ReadThreadLV.h"

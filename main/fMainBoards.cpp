@@ -3,7 +3,7 @@
 
 #include "main/fMain.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "calibration/fCalSetInfo.h"
 #include "main/BoardKinds.h"
 #include "platform/Convert.h"

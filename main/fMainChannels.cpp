@@ -4,7 +4,7 @@
 
 #include "main/fMain.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "platform/Dialogs.h"
 #include "setup/CheckListBox.h"
 #include "setup/fChAdd.h"

@@ -4,7 +4,7 @@
 
 #include "main/fMain.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/BitsToText.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"

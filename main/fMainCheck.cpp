@@ -3,7 +3,7 @@
 #include "main/fMain.h"
 
 #include "board/BoardError.h"
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "main/fMain.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberFormat.h"

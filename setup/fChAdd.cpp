@@ -1,6 +1,6 @@
 #include "setup/fChAdd.h"
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "setup/CheckListBox.h"

@@ -6,7 +6,7 @@
 // the immediate-write buttons of a page talk to the library themselves.
 
 #include "board/Program.h"
-#include "board/QlRecords.h"
+#include "board/Records.h"
 #include "setup/ChannelDialogHost.h"
 
 #include <QDialog>

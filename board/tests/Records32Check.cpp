@@ -4,7 +4,7 @@
 // Including the headers re-runs every fixed-size assertion they carry on this ABI; what
 // follows covers the records whose layout follows the pointer size.
 
-#include "board/QlRecords.h"
+#include "board/Records.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // A main window on the substitute boards, with its own board set, state folder and
 // current folder (where the settings file lives), and recorded message boxes.
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "main/fMain.h"
 #include "platform/Dialogs.h"
 #include "tests/DialogRecorder.h"

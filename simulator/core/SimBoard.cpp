@@ -1,6 +1,6 @@
 #include "simulator/core/SimBoard.h"
 
-#include "board/QlRecords.h"
+#include "board/Records.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 // The records a board reports about itself, in each library's layout.
 
-#include "board/QlRecords.h"
+#include "board/Records.h"
 #include "simulator/core/SimBoard.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "simulator/core/SimStreams.h"
 
-#include "board/QlRecords.h"
+#include "board/Records.h"
 #include "simulator/core/SimScaling.h"
 #include "simulator/core/SimSignals.h"
 

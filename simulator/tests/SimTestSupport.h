@@ -3,7 +3,7 @@
 // Runs a test against one substitute library, loaded the way the programs load it, with
 // its own board configuration and state folder.
 
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 #include "tests/SimulatorFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "main/FFTs.h"
+#include "spectrum/Fft.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,7 +3,7 @@
 // Records of the data-acquisition library ("VXdaq_api_x64.dll", QLdaqTest) that differ
 // from the dynamic-signal library's, or that only this library has.
 
-#include "board/VemoDaqTypes.h"
+#include "board/RecordsCommon.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "main/FFT_SIM.h"
+#include "spectrum/Spectrum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "board/TarviDaq_api.h"
+#include "board/BoardLibrary.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // Window functions of the spectrum page and the spectrum of one channel's block: weight the
 // samples, transform, one-sided amplitude 2 |X[k]| / N0 at f = Fs / N0 * k for k < N0 / 2.
 
-#include "main/FFTs.h"
+#include "spectrum/Fft.h"
 
 #include <optional>
 #include <vector>

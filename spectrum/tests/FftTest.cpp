@@ -1,5 +1,5 @@
-#include "main/FFT_SIM.h"
-#include "main/FFTs.h"
+#include "spectrum/Spectrum.h"
+#include "spectrum/Fft.h"
 
 #include <gtest/gtest.h>
 

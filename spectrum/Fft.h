@@ -13,7 +13,7 @@
 // Plans (factors, per-stage twiddle tables) are made once per length and shared: the read
 // loop transforms every channel of every pass at the same length.
 
-#include "main/FFT_Types.h"
+#include "spectrum/FftTypes.h"
 
 #include <cstddef>
 #include <memory>

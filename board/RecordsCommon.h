@@ -92,7 +92,7 @@ static_assert(offsetof(TQlBoardIdInfo, CalBoxSerial) == offsetof(TQlBoardMiscInf
 static_assert(offsetof(TQlBoardIdInfo, UserName) == offsetof(TQlBoardMiscInfoEx, UserName));
 static_assert(offsetof(TQlBoardIdInfo, UserLocation) == offsetof(TQlBoardMiscInfoEx, UserLocation));
 
-// Where the board sits. BoardMode values: QlBoardMode in VemoDaq_Types_Dev.h.
+// Where the board sits. BoardMode values: QlBoardMode in ParamIds.h.
 struct TQlBoardPciInfo {
     int32_t SlotNo;
     int32_t BusNo;

@@ -3,7 +3,7 @@
 // Records of the dynamic-signal library ("VXdsa_api.dll", QLdsaTest) that differ from the
 // data-acquisition library's, or that only this library has.
 
-#include "board/VemoDaqTypes.h"
+#include "board/RecordsCommon.h"
 
 #include <cstddef>
 #include <cstdint>

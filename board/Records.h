@@ -1,0 +1,9 @@
+#pragma once
+
+// Everything exchanged with the board library: records of both libraries and the
+// parameter identifiers.
+
+#include "board/RecordsDaq.h"
+#include "board/RecordsDsa.h"
+#include "board/RecordsCommon.h"
+#include "board/ParamIds.h"
