@@ -1,8 +1,8 @@
 // The per-pass work of the reading threads beside a memcpy of the same bytes: scaling raw
 // samples to values, and formatting raw-data lines for the memo and the capture file.
 
-#include "main/RawData.h"
-#include "main/Scaling.h"
+#include "acquisition/RawData.h"
+#include "acquisition/Scaling.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // With "nothing-shown" "Graph" is off too: what the loop then spends is reading and waiting
 // for blocks, to subtract from a graph-only run for the cost of the pages alone.
 
+#include "acquisition/BoardInfo.h"
 #include "board/BoardLibrary.h"
-#include "main/BoardInfo.h"
 #include "main/fMain.h"
 #include "platform/Dialogs.h"
 

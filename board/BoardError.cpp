@@ -1,5 +1,8 @@
 #include "board/BoardError.h"
 
+#include "board/BoardLibrary.h"
+#include "board/ParamIds.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -43,4 +46,13 @@ std::string BoardErrorText(Program program, int32_t code) {
     const auto it = std::find_if(kCommonTexts.begin(), kCommonTexts.end(),
                                  [code](const auto& e) { return e.first == code; });
     return it != kCommonTexts.end() ? it->second : "Unknown Error";
+}
+
+std::optional<CallFailure> LastCallFailure(Program program, int32_t group) {
+    if (const char* missing = TakeMissingEntry())
+        return CallFailure{true, MissingEntryText(program, missing)};
+    uint32_t code = 0;
+    QlGetParam(uint32_t(group), QlParam::LastError, &code);
+    if (code == 0) return std::nullopt;
+    return CallFailure{false, BoardErrorText(program, int32_t(code))};
 }

@@ -3,6 +3,7 @@
 #include "board/Program.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,3 +15,12 @@ public:
 
 // The message for a library error code; the two libraries disagree on 519 and 2562.
 std::string BoardErrorText(Program program, int32_t code);
+
+// What a failed library call leaves for the user: the text naming the missing entry it went
+// through, or the text of the library's last error for `group`. None when the library gives
+// no reason, in which case the caller carries on as if the call had succeeded.
+struct CallFailure {
+    bool missingEntry = false;
+    std::string text;
+};
+std::optional<CallFailure> LastCallFailure(Program program, int32_t group);

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/WindowKit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -52,14 +53,11 @@ uint16_t hexField(const QLineEdit* box) {
 }
 
 QLineEdit* namedEdit(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1StringView(name));
-    return edit;
+    return named<QLineEdit>(name, parent);
 }
 
 QLineEdit* hexBox(QWidget* parent, const char* name) {
-    QLineEdit* box = namedEdit(parent, name);
-    box->setMaxLength(4);
+    QLineEdit* box = named<HexEdit>(name, 4, parent);
     // Room for four wide digits plus the frame; the default width is for ~17 characters.
     const int text = box->fontMetrics().horizontalAdvance(QStringLiteral("WWWW"));
     box->setFixedWidth(text + 16);
@@ -212,12 +210,9 @@ TfrmCalSetInfo::TfrmCalSetInfo(Program program, QWidget* parent)
     txtSubModelNo_High->setVisible(isDsa(program_));
     chkEnableCAN->setVisible(isDaq(program_));
 
-    connect(btnSetToday, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnSetTodayClick(); }); });
-    connect(btnLoadDefault, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnLoadDefaultClick(); }); });
-    connect(btnOk, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnOkClick(); }); });
+    onSignal(this, btnSetToday, &QPushButton::clicked, [this] { btnSetTodayClick(); });
+    onSignal(this, btnLoadDefault, &QPushButton::clicked, [this] { btnLoadDefaultClick(); });
+    onSignal(this, btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,12 +1,13 @@
 #include "main/fMain.h"
 
+#include "acquisition/CurrPosThread.h"
+#include "acquisition/ReadThread.h"
 #include "board/BoardLibrary.h"
-#include "main/CurrPosThread.h"
-#include "main/ReadThread.h"
-#include "main/ReadThreadLV.h"
+#include "main/WindowHost.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"
 #include "platform/Version.h"
+#include "platform/WindowKit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,31 +32,6 @@
 
 namespace {
 
-template <class T, class... Args> T* named(const char* name, Args&&... args) {
-    auto* w = new T(std::forward<Args>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-// A check box the user reads but does not change.
-QCheckBox* displayBox(const char* name, const QString& caption) {
-    auto* box = named<QCheckBox>(name, caption);
-    box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->setFocusPolicy(Qt::NoFocus);
-    return box;
-}
-
-QTableWidget* grid(const char* name, const QStringList& headers, const QList<int>& widths) {
-    auto* g = named<QTableWidget>(name, 1, int(headers.size()));
-    g->setHorizontalHeaderLabels(headers);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(18);
-    for (int c = 0; c < widths.size(); ++c)
-        g->setColumnWidth(c, widths[c]);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return g;
-}
-
 const char* const kWindowFunctions[] = {
     "Rectangular",     "Bartlett",        "Hamming",  "Hanning",
     "Blackman",        "Blackman-Harris", "Welch",    "Gaussian(a=2.5)",
@@ -66,6 +42,7 @@ const char* const kWindowFunctions[] = {
 
 TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FProgram(program) {
     setObjectName(QStringLiteral("frmMain"));
+    FAcq.program = program;
     buildForm();
     // Creation, before the library is loaded.
     FFirst = true;
@@ -83,6 +60,7 @@ TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FPro
 
 TfrmMain::~TfrmMain() {
     StopThreads();
+    StopToolThreads();
     WriteSettings();
     Chart1->clearSeries();
     if (Chart2) Chart2->clearSeries();
@@ -140,33 +118,23 @@ void TfrmMain::buildForm() {
     setCentralWidget(central);
     resize(1200, 760);
 
-    connect(lstCardList, &QListWidget::itemSelectionChanged, this,
-            [this] { runGuarded(this, [this] { lstCardListClick(); }); });
-    connect(chkUseMasterSlave, &QCheckBox::clicked, this,
-            [this] { runGuarded(this, [this] { chkUseMasterSlaveClick(); }); });
-    connect(btnChannel, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnChannelClick(); }); });
-    connect(btnConfig, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnConfigClick(); }); });
+    onSignal(this, lstCardList, &QListWidget::itemSelectionChanged, [this] { lstCardListClick(); });
+    onSignal(this, chkUseMasterSlave, &QCheckBox::clicked, [this] { chkUseMasterSlaveClick(); });
+    onSignal(this, btnChannel, &QPushButton::clicked, [this] { btnChannelClick(); });
+    onSignal(this, btnConfig, &QPushButton::clicked, [this] { btnConfigClick(); });
     if (!isDsa())
-        connect(txtSamplingRate, &QLineEdit::returnPressed, this,
-                [this] { runGuarded(this, [this] { txtSamplingRateKeyPress(); }); });
+        onSignal(this, txtSamplingRate, &QLineEdit::returnPressed,
+                 [this] { txtSamplingRateKeyPress(); });
     else
-        connect(btCheckPossibleSr, &QPushButton::clicked, this,
-                [this] { runGuarded(this, [this] { btCheckPossibleSrClick(); }); });
-    connect(btnBoardInfo, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnBoardInfoClick(); }); });
-    connect(btnStart, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnStartClick(); }); });
-    connect(btnStop, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnStopClick(); }); });
+        onSignal(this, btCheckPossibleSr, &QPushButton::clicked,
+                 [this] { btCheckPossibleSrClick(); });
+    onSignal(this, btnBoardInfo, &QPushButton::clicked, [this] { btnBoardInfoClick(); });
+    onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
+    onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
-        if (reset)
-            connect(reset, &QPushButton::clicked, this,
-                    [this] { runGuarded(this, [this] { btnResetAllCTRClick(); }); });
+        if (reset) onSignal(this, reset, &QPushButton::clicked, [this] { btnResetAllCTRClick(); });
     if (btnResetSelCTR)
-        connect(btnResetSelCTR, &QPushButton::clicked, this,
-                [this] { runGuarded(this, [this] { btnResetSelCTRClick(); }); });
+        onSignal(this, btnResetSelCTR, &QPushButton::clicked, [this] { btnResetSelCTRClick(); });
 
     // The reading threads work on a copy of these controls, renewed whenever one changes.
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
@@ -178,9 +146,7 @@ void TfrmMain::buildForm() {
     if (cmbWinFunc)
         connect(cmbWinFunc, &QComboBox::currentIndexChanged, this, &TfrmMain::RefreshRunOptions);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    if (Button1)
-        connect(Button1, &QPushButton::clicked, this,
-                [this] { runGuarded(this, [this] { Button1Click(); }); });
+    if (Button1) onSignal(this, Button1, &QPushButton::clicked, [this] { Button1Click(); });
 }
 
 QWidget* TfrmMain::buildBoardGroup() {
@@ -353,8 +319,8 @@ QWidget* TfrmMain::buildPages() {
     counterTop->setFixedHeight(100);
     auto* counterTopLayout = new QHBoxLayout(counterTop);
     counterTopLayout->setContentsMargins(0, 0, 0, 0);
-    grdCounter = isDsa() ? grid("grdCounter", {"CH No.", "Main", "Sub"}, {70, 102, 95})
-                         : grid("grdCounter", {"CH No.", "Value", "Reset"}, {70, 110, 118});
+    grdCounter = isDsa() ? makeGrid("grdCounter", {"CH No.", "Main", "Sub"}, {70, 102, 95})
+                         : makeGrid("grdCounter", {"CH No.", "Value", "Reset"}, {70, 110, 118});
     counterTopLayout->addWidget(grdCounter, 1);
     auto* resetButtons = new QVBoxLayout;
     if (isDsa()) {
@@ -376,7 +342,7 @@ QWidget* TfrmMain::buildPages() {
 
     auto* frequency = named<QWidget>("TabSheet3");
     auto* frequencySplit = new QSplitter(Qt::Vertical);
-    grdFrequency = grid("grdFrequency", {"CH No.", "Freq. Value (Hz)"}, {70, 160});
+    grdFrequency = makeGrid("grdFrequency", {"CH No.", "Freq. Value (Hz)"}, {70, 160});
     grdFrequency->setFixedHeight(100);
     frequencySplit->addWidget(grdFrequency);
     ChartFreq = named<TChart>("ChartFreq");
@@ -385,7 +351,7 @@ QWidget* TfrmMain::buildPages() {
     PageControl->addTab(frequency, QStringLiteral("Frequency"));
 
     auto* di = named<QWidget>("TabSheet4");
-    grdDI32 = grid("grdDI32", {"CH No.", "ON/OFF"}, {70, 293});
+    grdDI32 = makeGrid("grdDI32", {"CH No.", "ON/OFF"}, {70, 293});
     (new QVBoxLayout(di))->addWidget(grdDI32);
     PageControl->addTab(di, QStringLiteral("DI"));
 

@@ -3,13 +3,16 @@
 // The main window of both programs: board list and board information, acquisition
 // settings, run control, the data pages and the memo.
 
+#include "acquisition/AcqContext.h"
+#include "acquisition/AcquisitionSink.h"
+#include "acquisition/BoardInfo.h"
+#include "acquisition/ChannelTables.h"
+#include "acquisition/PassUpdate.h"
+#include "acquisition/RunOptions.h"
+#include "acquisition/SettingsWriters.h"
 #include "board/Program.h"
-#include "main/BoardInfo.h"
-#include "main/ChannelTables.h"
-#include "main/PassUpdate.h"
-#include "main/ReadPositions.h"
-#include "main/RunOptions.h"
 #include "platform/ChartWidget.h"
+#include "platform/HandOver.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -37,10 +40,9 @@ class QTableWidget;
 class TAcqThread;
 class TCurrPosThread;
 class TEventObject;
-class TReadThread;
-class TReadThreadForLV;
+class ToolHost;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public AcquisitionSink {
     Q_OBJECT
 public:
     explicit TfrmMain(Program program, QWidget* parent = nullptr);
@@ -53,11 +55,12 @@ public:
     QString StartupCaption() const;
 
     // Reports a failed library call: raises the board error with the library's text (or,
-    // when the library reports no error, returns). Safe to call from any thread; the window
-    // changes it makes run on the window's thread.
+    // when the library reports no error, returns). Window thread.
     void Check(bool success);
-    // Blinks the activity LED: green while reading, red on overflow. Any thread.
+    // Blinks the activity LED: green while reading, red on overflow. Window thread.
     void DoProcess(bool overflow);
+    // What dialogs and tool windows may use of this window.
+    ToolHost& Host();
 
     // First activation: loads the library and lists the boards. Runs once.
     void FormActivate();
@@ -184,21 +187,10 @@ public:
     // Channel tables of the current board (filled by the channel dialog).
     TChannelTables ChannelTables;
 
-    // Acquisition context built by the configuration for the reading threads and pages.
-    int32_t FChannelCountAI = 0;
-    int32_t FChannelCountCTR = 0;
-    int32_t FChannelCountDI = 0;
-    std::vector<TFreqMeasure> FFreqMeasures;
-    std::vector<float> FCorrGain;     // per analog channel: value per count
-    std::vector<int32_t> FCorrOffset; // per analog channel, added to the raw count
-    std::vector<int32_t> FCorrRange;  // dynamic-signal program
-    std::vector<bool> FCorrPacked;    // dynamic-signal program: samples arrive as 16 bits
-    std::vector<int32_t> FCNTDataVec; // counter data columns: channel numbers, sub-counters twice
-    int32_t FActiveChannelsCNT = 0;
-    std::vector<int64_t> FSumCTR;
-    std::vector<int64_t> FSumSubCTR;
-    TReadPositions FDataAI, FDataCTR, FDataDI;
-    int32_t FNoOfAISkip = 0; // dynamic-signal program
+    // The acquisition context the configuration builds; each run takes a copy at Start.
+    TAcqContext FAcq;
+    // What the last run counted and measured, as its pages last showed it.
+    TRunTotals FRunTotals;
 
     // Acquisition configuration.
     void txtSamplingRateKeyPress(); // Enter in the rate edit (data-acquisition program)
@@ -209,41 +201,32 @@ public:
     void btnStopClick();
     void btnResetAllCTRClick(); // "Reset All" of both programs
     void btnResetSelCTRClick(); // "Reset Selected" (data-acquisition program)
-    std::unique_ptr<TReadThread> FReadThread;
-    std::unique_ptr<TReadThreadForLV> FReadThreadForLV;
+    // The run's reading loop (one of two kinds) and its position monitor.
+    std::unique_ptr<TAcqThread> FReadThread;
     std::unique_ptr<TCurrPosThread> FCurrPosThread;
     // Where the position monitor writes its log: the program's own folder.
     QString FLogFolder = QCoreApplication::applicationDirPath();
-    // For the position monitor, from any thread: a reading loop runs (the LV loop counts only
-    // when asked), and the event the library signals per block (dynamic-signal program).
-    bool ReadLoopStarted(bool countLV) const;
-    TEventObject* AcqEvent() const { return aEvent.get(); }
+    // Whether the running loop has started the group.
+    bool ReadLoopStarted() const;
 
     // What the reading threads use of the window; callable from any thread.
-    TRunOptions RunOptions() const;
-    bool ConfigBeforeStart() const { return RunOptions().ConfigStart; }
+    TRunOptions options() const override;
+    std::size_t postPass(TPassUpdate&& pass) override;
+    std::size_t pendingMemoLines() const override;
+    void postPosition(const QString& text, bool beat) override;
+    void blink(bool overflow) override;
+    void callFailed(const std::optional<CallFailure>& failure) override;
+    void runStarted() override;
+    void runEnded(const QString& error) override;
     // The buttons of a running (or idle) acquisition; the end also lets Chart1 pan again.
     void SetRunning(bool running);
-    // Hands one pass to the window; returns how many memo lines wait to be shown.
-    int PostPass(TPassUpdate&& update);
-    int PendingMemoLines() const;
-    // The position monitor's label text and a heartbeat flip.
-    void PostPosition(const QString& text, bool beat);
-    // An error that ended a reading thread, shown by the general error handler's box.
-    void ShowThreadError(const QString& text);
     // Takes a new snapshot of the controls the threads read (window thread).
     void RefreshRunOptions();
 
-    // Board settings writers: send the selected board's settings (SetCtrClockOut: those of
-    // every board with counter clock outputs).
-    void SetClockOut();
-    void SetExtClock();
-    void SetSenseInfo();
-    void SetEtcInfo();
-    void SetCtrClockOut();
-    void SetAdcSyncMode(); // dynamic-signal program
-    void SetDivSigClk();   // dynamic-signal program
-    void SetExtTrigger();  // dynamic-signal program
+    // Board settings writers: send the selected board's settings of one kind.
+    void SendBoardSettings(BoardSetting which);
+    // Sends the counter clock outputs of every board that has them.
+    void SendCtrClockOuts();
 
     // Chart pages.
     // Builds the pages for the configured group: series, lists, grids, visible pages. Asks the
@@ -261,8 +244,6 @@ public:
     QLabel* lblBottomAxisMin = nullptr;
     QLabel* lblBottomAxisMax = nullptr;
     QLineEdit* txtAxisValue = nullptr;
-
-    enum Page { PageAnalog = 0, PageCounter = 1, PageFrequency = 2, PageDI = 3, PageFFT = 4 };
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -287,28 +268,36 @@ private:
     // SetUpPages with the channel number of each counter index, FChannelCountCTR of them.
     void SetUpPages(const std::vector<int32_t>& counterChannels);
     void FailedCallButtons();
+    // What a failed call changes on the window: the buttons, and the dynamic-signal
+    // program's caption and beep; a call that failed without a reason restores the caption.
+    void ShowCallFailure(const std::optional<CallFailure>& failure);
     void ApplyPendingPass();
     void StopThreads();
-    void StartCurrPos();
+    // Every thread of the tool windows, before the library goes.
+    void StopToolThreads();
+    void StartCurrPos(const TAcqThread* loop);
     // Runs f on the window's thread: at once when already there, else queued.
     void onWindowThread(std::function<void()> f);
 
     const Program FProgram;
     std::vector<std::unique_ptr<TBoardInfo>> FBoards;
     std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
-    // The reading threads as the position monitor sees them: it runs while they are set.
-    std::atomic<const TAcqThread*> FReadLoop{nullptr};
-    std::atomic<const TAcqThread*> FReadLoopLV{nullptr};
-    bool FLedToggle = false; // window thread only
+    bool FLedToggle = false;              // window thread only
+    std::unique_ptr<ToolHost> FHost;
 
     mutable std::mutex FOptionsMutex;
     std::shared_ptr<const TRunOptions> FOptions;
-    mutable std::mutex FPassMutex;
-    std::optional<TPassUpdate> FPendingPass;
-    int FPendingBlinks = 0;
-    bool FPendingOverflow = false;
-    std::optional<QString> FPendingPosition;
-    int FPendingHeartbeats = 0;
+    // What the threads handed over and the window has not shown yet.
+    struct TPending {
+        std::optional<TPassUpdate> pass;
+        std::optional<QString> position;
+        int blinks = 0;
+        bool overflow = false;
+        int heartbeats = 0;
+        void merge(TPending&& later);
+        std::size_t backlog() const { return pass ? pass->backlog() : 0; }
+    };
+    HandOver<TPending> FPending;
     // Applies what the threads handed over, at a steady pace: posting an event per
     // hand-over would let a fast acquisition crowd out the window's own timers.
     QTimer* FApplyTimer = nullptr;

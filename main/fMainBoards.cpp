@@ -3,9 +3,9 @@
 
 #include "main/fMain.h"
 
+#include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
 #include "calibration/fCalSetInfo.h"
-#include "main/BoardKinds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"

@@ -15,27 +15,6 @@
 
 namespace {
 
-// The dialog's view of the window.
-class ChannelDialogHost final : public IChannelDialogHost {
-public:
-    explicit ChannelDialogHost(TfrmMain& window) : FWindow(window) {}
-
-    void Check(bool success) override { FWindow.Check(success); }
-    TChannelTables& ChannelTables() override { return FWindow.ChannelTables; }
-    std::vector<TBoardInfo*> BoardObjects() const override {
-        std::vector<TBoardInfo*> boards;
-        for (int i = 0; i < FWindow.lstCardList->count(); ++i)
-            if (TBoardInfo* info = FWindow.BoardInfoAt(i)) boards.push_back(info);
-        return boards;
-    }
-    const std::vector<std::pair<QString, TBoardInfo*>>& CtrBoardList() const override {
-        return FWindow.FCtrBoardList;
-    }
-
-private:
-    TfrmMain& FWindow;
-};
-
 // Lists every AI channel of the board with its settings read from the library, then ticks
 // the channels the board has registered.
 void ListChannelsAI(TfrmMain& w, TfrmChAdd& dialog, int32_t maxCount) {
@@ -123,7 +102,7 @@ void ApplyChannelsAI(TfrmMain& w, const TfrmChAdd& dialog) {
 // whose register word has bit 6 set keeps its outputs as they are.
 void ApplyCtrClockOuts(TfrmMain& w) {
     if (w.isDsa() && (QlReadDwordEx(uint32_t(w.SyncBoardNo), 1, 0) & 0x40) != 0) return;
-    w.SetCtrClockOut();
+    w.SendCtrClockOuts();
 }
 
 } // namespace
@@ -136,8 +115,7 @@ void TfrmMain::btnChannelClick() {
     // with the counter page and keeps the DI count of the board selection.
     if (isDsa()) RefreshGroupMaxima();
 
-    ChannelDialogHost host(*this);
-    TfrmChAdd dialog(FProgram, host, this);
+    TfrmChAdd dialog(FProgram, Host(), this);
     dialog.FMasterBoardNo = SyncBoardNo;
     if (isDsa())
         if (const TBoardInfo* info = BoardInfoAt(SyncBoardNo))

@@ -4,8 +4,8 @@
 
 #include "main/fMain.h"
 
+#include "acquisition/BitsToText.h"
 #include "board/BoardLibrary.h"
-#include "main/BitsToText.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberFormat.h"
@@ -189,7 +189,7 @@ void TfrmMain::buildChartPageInput() {
 
 void TfrmMain::SetUpPages() {
     const auto group = uint32_t(SyncBoardNo);
-    std::vector<int32_t> counterChannels(size_t(std::max(FChannelCountCTR, 0)));
+    std::vector<int32_t> counterChannels(size_t(std::max(FAcq.FChannelCountCTR, 0)));
     for (size_t c = 0; c < counterChannels.size(); ++c)
         counterChannels[c] = QlSyncGetChannelNoCTR(group, uint32_t(c));
     SetUpPages(counterChannels);
@@ -200,7 +200,7 @@ void TfrmMain::SetUpPages(const std::vector<int32_t>& counterChannels) {
 
     for (int page : {PageCounter, PageFrequency, PageDI})
         PageControl->setTabVisible(page, false);
-    if (Chart2) PageControl->setTabVisible(PageFFT, FChannelCountAI > 0);
+    if (Chart2) PageControl->setTabVisible(PageFFT, FAcq.FChannelCountAI > 0);
 
     // A minimum raised past 100 would make the chart refuse the new maximum and every later
     // configuration with it, so such a minimum goes back to 0.
@@ -214,7 +214,7 @@ void TfrmMain::SetUpPages(const std::vector<int32_t>& counterChannels) {
 
     // Analog series: only channels the library numbers, so series indexes follow the list.
     QStringList analogNames;
-    for (int32_t i = 0; i < FChannelCountAI; ++i) {
+    for (int32_t i = 0; i < FAcq.FChannelCountAI; ++i) {
         const int32_t n = QlSyncGetChannelNo(group, uint32_t(i));
         if (n >= 0) analogNames << QStringLiteral("CH #%1").arg(n);
     }
@@ -236,9 +236,9 @@ void TfrmMain::SetUpPages(const std::vector<int32_t>& counterChannels) {
 
     // Counters: every counter index has a series; rows and the page need a channel number.
     grdCounter->clearContents();
-    grdCounter->setRowCount(std::max(FChannelCountCTR, 1));
+    grdCounter->setRowCount(std::max(FAcq.FChannelCountCTR, 1));
     ChartCTR->clearSeries();
-    for (int32_t i = 0; i < FChannelCountCTR; ++i) {
+    for (int32_t i = 0; i < FAcq.FChannelCountCTR; ++i) {
         const int32_t n = counterChannels[size_t(i)];
         ChartCTR->addSeries(QStringLiteral("CTR #%1").arg(n));
         if (n < 0) continue;
@@ -249,13 +249,13 @@ void TfrmMain::SetUpPages(const std::vector<int32_t>& counterChannels) {
             PageControl->setTabVisible(PageCounter, true);
     }
 
-    if (!FFreqMeasures.empty()) {
+    if (!FAcq.FFreqMeasures.empty()) {
         PageControl->setTabVisible(PageFrequency, true);
         grdFrequency->clearContents();
-        grdFrequency->setRowCount(int(FFreqMeasures.size()));
+        grdFrequency->setRowCount(int(FAcq.FFreqMeasures.size()));
         ChartFreq->clearSeries();
-        for (size_t e = 0; e < FFreqMeasures.size(); ++e) {
-            const TFreqMeasure& m = FFreqMeasures[e];
+        for (size_t e = 0; e < FAcq.FFreqMeasures.size(); ++e) {
+            const TFreqMeasure& m = FAcq.FFreqMeasures[e];
             ChartFreq->addSeries(QStringLiteral("Freq #%1").arg(e));
             grdFrequency->setItem(
                 int(e), 0, cell(QStringLiteral("CH #%1/%2").arg(m.TickColumn).arg(m.EventColumn)));
@@ -263,11 +263,11 @@ void TfrmMain::SetUpPages(const std::vector<int32_t>& counterChannels) {
         }
     }
 
-    if (FChannelCountDI > 0) {
+    if (FAcq.FChannelCountDI > 0) {
         PageControl->setTabVisible(PageDI, true);
         grdDI32->clearContents();
-        grdDI32->setRowCount(FChannelCountDI);
-        for (int32_t k = 0; k < FChannelCountDI; ++k) {
+        grdDI32->setRowCount(FAcq.FChannelCountDI);
+        for (int32_t k = 0; k < FAcq.FChannelCountDI; ++k) {
             grdDI32->setItem(k, 0, cell(QStringLiteral("CH #%1").arg(k)));
             grdDI32->setItem(k, 1, cell(BitsToText(0, 32, 4)));
         }

@@ -26,38 +26,27 @@ void TfrmMain::FailedCallButtons() {
     btnClose->setEnabled(true);
 }
 
+void TfrmMain::ShowCallFailure(const std::optional<CallFailure>& failure) {
+    if (!failure) {
+        // The library reports no reason: the call counts as a success.
+        if (!isDsa()) setWindowTitle(StartupCaption());
+        return;
+    }
+    FailedCallButtons();
+    if (!failure->missingEntry && isDsa()) {
+        setWindowTitle(QStringLiteral("DAQ Error: ") + QString::fromStdString(failure->text));
+        QApplication::beep();
+    }
+}
+
 void TfrmMain::Check(bool success) {
     if (success) return;
-    // A call through an entry the library file lacks: name the entry.
-    if (const char* missing = TakeMissingEntry()) {
-        onWindowThread([this] { FailedCallButtons(); });
-        throw BoardError(MissingEntryText(FProgram, missing));
-    }
-    uint32_t code = 0;
-    QlGetParam(uint32_t(SyncBoardNo), 2562, &code);
-    if (code != 0) {
-        const std::string text = BoardErrorText(FProgram, int32_t(code));
-        onWindowThread([this, text] {
-            FailedCallButtons();
-            if (isDsa()) {
-                setWindowTitle(QStringLiteral("DAQ Error: ") + QString::fromStdString(text));
-                QApplication::beep();
-            }
-        });
-        throw BoardError(text);
-    }
-    // The library reports no reason: carry on as if the call had succeeded.
-    if (!isDsa()) onWindowThread([this] { setWindowTitle(StartupCaption()); });
+    const std::optional<CallFailure> failure = LastCallFailure(FProgram, SyncBoardNo);
+    ShowCallFailure(failure);
+    if (failure) throw BoardError(failure->text);
 }
 
 void TfrmMain::DoProcess(bool overflow) {
-    if (QThread::currentThread() != thread()) {
-        // From a reading thread: blinks wait with the pass hand-over.
-        const std::lock_guard lock(FPassMutex);
-        ++FPendingBlinks;
-        FPendingOverflow = overflow;
-        return;
-    }
     const bool before = std::exchange(FLedToggle, !FLedToggle);
     const int level = before ? 128 : 255;
     QPalette palette = pnlLed->palette();

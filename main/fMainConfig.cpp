@@ -4,6 +4,7 @@
 #include "main/fMain.h"
 
 #include "board/BoardLibrary.h"
+#include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberFormat.h"
@@ -83,25 +84,24 @@ void TfrmMain::btnConfigClick() {
         return dialogs().showMessage(this, QStringLiteral("Error Sampling rate"));
 
     const auto group = uint32_t(SyncBoardNo);
-    FChannelCountAI = std::max(QlSyncGetChannelCount(group), 0);
-    FChannelCountCTR = std::max(QlSyncGetChannelCountCTR(group), 0);
-    FChannelCountDI = std::max(QlSyncGetChannelCountDI(group), 0);
-    const auto nAI = size_t(FChannelCountAI);
-    FCorrGain.assign(nAI, 0);
-    FCorrOffset.assign(nAI, 0);
-    FDataAI.resize(nAI);
+    FAcq.FChannelCountAI = std::max(QlSyncGetChannelCount(group), 0);
+    FAcq.FChannelCountCTR = std::max(QlSyncGetChannelCountCTR(group), 0);
+    FAcq.FChannelCountDI = std::max(QlSyncGetChannelCountDI(group), 0);
+    const auto nAI = size_t(FAcq.FChannelCountAI);
+    FAcq.FCorrGain.assign(nAI, 0);
+    FAcq.FCorrOffset.assign(nAI, 0);
     if (isDsa()) {
-        FCorrRange.assign(nAI, 0);
-        FCorrPacked.assign(nAI, false);
+        FAcq.FCorrRange.assign(nAI, 0);
+        FAcq.FCorrPacked.assign(nAI, false);
     }
 
     // Counter columns: each counter, and its sub-counter once more when it delivers one. The
     // channel number of each counter index is asked for once, here, for the pages as well.
-    FActiveChannelsCNT = 0;
-    FCNTDataVec.clear();
-    std::vector<int32_t> counterChannels(size_t(FChannelCountCTR), -1);
-    if (FChannelCountCTR > 0) {
-        for (int32_t c = 0; c < FChannelCountCTR; ++c) {
+    FAcq.FActiveChannelsCNT = 0;
+    FAcq.FCNTDataVec.clear();
+    std::vector<int32_t> counterChannels(size_t(FAcq.FChannelCountCTR), -1);
+    if (FAcq.FChannelCountCTR > 0) {
+        for (int32_t c = 0; c < FAcq.FChannelCountCTR; ++c) {
             const int32_t ch = counterChannels[size_t(c)] =
                 QlSyncGetChannelNoCTR(group, uint32_t(c));
             if (ch < 0) continue;
@@ -115,71 +115,69 @@ void TfrmMain::btnConfigClick() {
                 Check(QlSyncGetChannelCTRDaq(group, uint32_t(ch), &entry.ChannelCTR));
                 Check(QlSyncGetChannelPropCTRDaq(group, uint32_t(ch), &entry.PropCTR));
             }
-            FCNTDataVec.push_back(ch);
-            if (ChannelTables.counterSelectSubCTR(FProgram, size_t(ch))) FCNTDataVec.push_back(ch);
+            FAcq.FCNTDataVec.push_back(ch);
+            if (ChannelTables.counterSelectSubCTR(FProgram, size_t(ch)))
+                FAcq.FCNTDataVec.push_back(ch);
         }
-        FActiveChannelsCNT = int32_t(FCNTDataVec.size());
-        FDataCTR.resize(size_t(FActiveChannelsCNT));
-        FSumCTR.assign(size_t(FChannelCountCTR), 0);
-        FSumSubCTR.assign(size_t(FChannelCountCTR), 0);
+        FAcq.FActiveChannelsCNT = int32_t(FAcq.FCNTDataVec.size());
     }
-    if (FChannelCountDI > 0) FDataDI.resize(size_t(FChannelCountDI));
 
     const auto blocks = uint32_t(StrToIntDef(edDmaBlockCount->text(), 32));
     if (isDsa()) {
-        Check(QlSyncSetParam(group, 272, rateBits));
-        Check(QlSyncSetParam(group, 258, uint32_t(scanSize)));
-        Check(QlSyncSetParam(group, 2561, 600000));
-        Check(QlSyncSetParam(group, 263, blocks));
-        FNoOfAISkip = StrToIntDef(edNoOfAISkip->text(), 10);
-        Check(QlSyncSetParam(group, 1285, uint32_t(FNoOfAISkip)));
+        Check(QlSyncSetParam(group, QlParam::SampleRateFloat, rateBits));
+        Check(QlSyncSetParam(group, QlParam::ScanSize, uint32_t(scanSize)));
+        Check(QlSyncSetParam(group, QlParam::ReadTimeout, 600000));
+        Check(QlSyncSetParam(group, QlParam::DmaBlockCount, blocks));
+        FAcq.FNoOfAISkip = StrToIntDef(edNoOfAISkip->text(), 10);
+        Check(QlSyncSetParam(group, QlParam::AiSkipBlockCount, uint32_t(FAcq.FNoOfAISkip)));
     } else {
-        Check(QlSyncSetParam(group, 257, uint32_t(numerator)));
-        Check(QlSyncSetParam(group, 259, uint32_t(divisor)));
-        Check(QlSyncSetParam(group, 258, uint32_t(scanSize)));
-        Check(QlSyncSetParam(group, 2561, uint32_t(timeOut)));
-        Check(QlSyncSetParam(group, 263, blocks));
+        Check(QlSyncSetParam(group, QlParam::SampleRateNumerator, uint32_t(numerator)));
+        Check(QlSyncSetParam(group, QlParam::SampleRateDivisor, uint32_t(divisor)));
+        Check(QlSyncSetParam(group, QlParam::ScanSize, uint32_t(scanSize)));
+        Check(QlSyncSetParam(group, QlParam::ReadTimeout, uint32_t(timeOut)));
+        Check(QlSyncSetParam(group, QlParam::DmaBlockCount, blocks));
     }
 
     // Frequency meters: an odd counter counting time beside an even one counting events.
     const auto columnChannel = [&counterChannels](int32_t d) { return counterChannels[size_t(d)]; };
-    if (!BuildFreqMeasures(FProgram, ChannelTables, FChannelCountCTR, columnChannel, FFreqMeasures))
+    if (!BuildFreqMeasures(FProgram, ChannelTables, FAcq.FChannelCountCTR, columnChannel,
+                           FAcq.FFreqMeasures))
         dialogs().showMessage(this, QStringLiteral("Timer source not Assigned"));
     SetUpPages(counterChannels);
 
     if (!isDsa()) {
         TQlBoardPciInfo pci{};
         Check(QlGetPciInfo(group, &pci));
-        Check(QlSetParam(group, 1303, (pci.Master && SetForceMaster) ? 1 : 0));
+        Check(QlSetParam(group, QlParam::ActAsMaster, (pci.Master && SetForceMaster) ? 1 : 0));
     }
     Check(QlSyncConfigure(group));
 
     if (isDsa()) {
-        const float actual = std::bit_cast<float>(ReadParam(group, 272));
+        const float actual = std::bit_cast<float>(ReadParam(group, QlParam::SampleRateFloat));
         lblSetSampleRate->setText(formatFloatPattern(kRateFormat, actual));
         lblPossibleSr->setText(lblSetSampleRate->text());
         for (size_t i = 0; i < nAI; ++i) {
             const int32_t ch = QlSyncGetChannelNo(group, uint32_t(i));
             if (ch < 0) continue;
-            FCorrGain[i] = QlSyncGetChannelFactor(group, uint32_t(ch));
-            FCorrOffset[i] = QlSyncGetChannelOffset(group, uint32_t(ch));
-            Memo1->appendPlainText(QString::asprintf("Gain[%.18f]", double(FCorrGain[i])) +
+            FAcq.FCorrGain[i] = QlSyncGetChannelFactor(group, uint32_t(ch));
+            FAcq.FCorrOffset[i] = QlSyncGetChannelOffset(group, uint32_t(ch));
+            Memo1->appendPlainText(QString::asprintf("Gain[%.18f]", double(FAcq.FCorrGain[i])) +
                                    QStringLiteral("Offset[%1(%2)]")
-                                       .arg(IntToHex(uint32_t(FCorrOffset[i]), 8))
-                                       .arg(FCorrOffset[i]));
+                                       .arg(IntToHex(uint32_t(FAcq.FCorrOffset[i]), 8))
+                                       .arg(FAcq.FCorrOffset[i]));
             dsa::TQlChannelProp prop{};
             Check(QlSyncGetChannelPropDsa(group, uint32_t(ch), &prop));
-            FCorrPacked[i] = prop.Packed != 0;
+            FAcq.FCorrPacked[i] = prop.Packed != 0;
         }
         Memo1->moveCursor(QTextCursor::End);
     } else {
-        const uint32_t num = ReadParam(group, 257);
-        const uint32_t div = ReadParam(group, 259);
+        const uint32_t num = ReadParam(group, QlParam::SampleRateNumerator);
+        const uint32_t div = ReadParam(group, QlParam::SampleRateDivisor);
         lblSetSampleRate->setText(formatFloatPattern(kRateFormat, div ? double(num) / div : 0.0));
         if (const TBoardInfo* info = SelectedBoardInfo()) SelectedModelNo = info->SpecInfo.ModelNo;
         const bool fiveVolt =
             (SelectedModelNo & 0x4190) == 0x4190 || (SelectedModelNo & 0x41A0) == 0x41A0;
-        FCorrGain.assign(nAI, std::bit_cast<float>(fiveVolt ? kDaqGain5V : kDaqGain10V));
+        FAcq.FCorrGain.assign(nAI, std::bit_cast<float>(fiveVolt ? kDaqGain5V : kDaqGain10V));
     }
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
@@ -190,9 +188,9 @@ void TfrmMain::txtSamplingRateKeyPress() {
     const auto rate = toFloat(txtSamplingRate->text());
     if (!rate) return dialogs().showMessage(this, QStringLiteral("Convertion Error"));
     const auto group = uint32_t(SyncBoardNo);
-    Check(QlSyncSetParam(group, 272, std::bit_cast<uint32_t>(*rate)));
-    lblSetSampleRate->setText(
-        formatFloatPattern(kRateFormat, std::bit_cast<float>(ReadParam(group, 272))));
+    Check(QlSyncSetParam(group, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(*rate)));
+    lblSetSampleRate->setText(formatFloatPattern(
+        kRateFormat, std::bit_cast<float>(ReadParam(group, QlParam::SampleRateFloat))));
 }
 
 void TfrmMain::btCheckPossibleSrClick() {

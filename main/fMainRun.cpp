@@ -3,11 +3,13 @@
 
 #include "main/fMain.h"
 
+#include "acquisition/CurrPosThread.h"
+#include "acquisition/ReadThread.h"
+#include "acquisition/ReadThreadLV.h"
 #include "board/BoardLibrary.h"
-#include "main/CurrPosThread.h"
-#include "main/ReadThread.h"
-#include "main/ReadThreadLV.h"
+#include "board/ParamIds.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,43 +40,50 @@ template <class Thread> void EndThread(std::unique_ptr<Thread>& field) {
 
 void TfrmMain::btnStartClick() {
     RefreshRunOptions();
-    // The monitor watches the reading threads: it ends before any of them is replaced.
+    // The monitor watches the reading thread: it ends before the thread is replaced.
     StopThreads();
-    if (!isDsa()) StartCurrPos();
-    if (chkUseReadEasyEx->isChecked()) {
-        FReadThreadForLV = std::make_unique<TReadThreadForLV>(*this);
-        FReadLoopLV = FReadThreadForLV.get();
-        FReadThreadForLV->start();
-    } else {
-        FReadThread = std::make_unique<TReadThread>(*this);
-        FReadLoop = FReadThread.get();
-        FReadThread->start();
-    }
-    if (isDsa()) StartCurrPos();
+    // Configured here, on the window's thread, so that no worker ever waits for it.
+    if (chkConfigStart->isChecked()) btnConfigClick();
+    // The run's own copy of the configuration, on the group as it stands now.
+    auto context = std::make_shared<TAcqContext>(FAcq);
+    context->program = FProgram;
+    context->SyncBoardNo = SyncBoardNo;
+    context->BoardCount = BoardCount;
+    if (chkUseReadEasyEx->isChecked())
+        FReadThread = std::make_unique<TReadThreadForLV>(std::move(context), *this);
+    else
+        FReadThread = std::make_unique<TReadThread>(std::move(context), *this);
+    // The dynamic-signal program's monitor watches the in-place loop only.
+    const bool watched = !isDsa() || !chkUseReadEasyEx->isChecked();
+    if (!isDsa()) StartCurrPos(watched ? FReadThread.get() : nullptr);
+    FReadThread->start();
+    if (isDsa()) StartCurrPos(watched ? FReadThread.get() : nullptr);
 }
 
-void TfrmMain::StartCurrPos() {
+void TfrmMain::StartCurrPos(const TAcqThread* loop) {
     if (!chkUseCurrPos->isChecked()) return;
-    FCurrPosThread = std::make_unique<TCurrPosThread>(*this);
+    TCurrPosThread::TWatch watch{FProgram, SyncBoardNo, loop, aEvent.get(), FLogFolder};
+    FCurrPosThread = std::make_unique<TCurrPosThread>(std::move(watch), *this);
     FCurrPosThread->start();
 }
 
 void TfrmMain::StopThreads() {
-    // The monitor goes first: it watches the reading threads.
+    // The monitor goes first: it watches the reading thread.
     EndThread(FCurrPosThread);
-    FReadLoop = nullptr;
-    FReadLoopLV = nullptr;
     EndThread(FReadThread);
-    EndThread(FReadThreadForLV);
     // What the ended threads handed over last is shown at once.
     ApplyPendingPass();
 }
 
-bool TfrmMain::ReadLoopStarted(bool countLV) const {
-    const TAcqThread* loop = FReadLoop;
-    if (loop && loop->FStarted) return true;
-    const TAcqThread* lv = countLV ? FReadLoopLV.load() : nullptr;
-    return lv && lv->FStarted;
+void TfrmMain::StopToolThreads() {
+    for (QThread* thread : findChildren<QThread*>()) {
+        thread->requestInterruption();
+        thread->wait();
+    }
+}
+
+bool TfrmMain::ReadLoopStarted() const {
+    return FReadThread && FReadThread->FStarted;
 }
 
 void TfrmMain::btnStopClick() {
@@ -86,11 +95,11 @@ void TfrmMain::btnStopClick() {
 
 void TfrmMain::btnResetAllCTRClick() {
     const auto group = uint32_t(SyncBoardNo);
-    for (int32_t c = 0; c < FChannelCountCTR; ++c) {
+    for (int32_t c = 0; c < FAcq.FChannelCountCTR; ++c) {
         const int32_t ch = QlSyncGetChannelNoCTR(group, uint32_t(c));
         if (ch < 0) continue;
         if (!isDsa()) {
-            QlSyncSetParam(group, 1362, uint32_t(ch));
+            QlSyncSetParam(group, QlParam::ResetCounter, uint32_t(ch));
         } else {
             // The reset request travels in the counter's property record.
             ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
@@ -99,7 +108,7 @@ void TfrmMain::btnResetAllCTRClick() {
             QlSyncSetChannelPropCTRDsa(group, uint32_t(ch), prop);
         }
     }
-    if (!isDsa()) QlSyncUpdateParams(group, 4);
+    if (!isDsa()) QlSyncUpdateParams(group, QlUpdate::Counters);
 }
 
 void TfrmMain::btnResetSelCTRClick() {
@@ -123,7 +132,7 @@ void TfrmMain::btnResetSelCTRClick() {
     QlSyncSetChannelPropCTRUpTo10073(group, uint32_t(ch), shortProp);
 }
 
-TRunOptions TfrmMain::RunOptions() const {
+TRunOptions TfrmMain::options() const {
     const std::lock_guard lock(FOptionsMutex);
     return FOptions ? *FOptions : TRunOptions{};
 }
@@ -166,81 +175,94 @@ void TfrmMain::SetRunning(bool running) {
     });
 }
 
-void TfrmMain::ShowThreadError(const QString& text) {
-    onWindowThread([this, text] { dialogs().showMessage(this, text); });
+void TfrmMain::runStarted() {
+    SetRunning(true);
 }
 
-int TfrmMain::PostPass(TPassUpdate&& update) {
-    const std::lock_guard lock(FPassMutex);
-    if (FPendingPass)
-        FPendingPass->merge(std::move(update));
-    else
-        FPendingPass = std::move(update);
-    return int(FPendingPass->memoLines.size());
+void TfrmMain::runEnded(const QString& error) {
+    SetRunning(false);
+    if (!error.isEmpty()) onWindowThread([this, error] { dialogs().showMessage(this, error); });
 }
 
-void TfrmMain::PostPosition(const QString& text, bool beat) {
-    const std::lock_guard lock(FPassMutex);
-    FPendingPosition = text;
-    FPendingHeartbeats += beat ? 1 : 0;
+void TfrmMain::callFailed(const std::optional<CallFailure>& failure) {
+    onWindowThread([this, failure] { ShowCallFailure(failure); });
 }
 
-int TfrmMain::PendingMemoLines() const {
-    const std::lock_guard lock(FPassMutex);
-    return FPendingPass ? int(FPendingPass->memoLines.size()) : 0;
+void TfrmMain::TPending::merge(TPending&& later) {
+    if (later.pass) {
+        if (pass)
+            pass->merge(std::move(*later.pass));
+        else
+            pass = std::move(later.pass);
+    }
+    if (later.position) position = std::move(later.position);
+    blinks += later.blinks;
+    if (later.blinks > 0) overflow = later.overflow;
+    heartbeats += later.heartbeats;
+}
+
+std::size_t TfrmMain::postPass(TPassUpdate&& update) {
+    TPending pending;
+    pending.pass = std::move(update);
+    return FPending.post(std::move(pending));
+}
+
+std::size_t TfrmMain::pendingMemoLines() const {
+    return FPending.backlog();
+}
+
+void TfrmMain::postPosition(const QString& text, bool beat) {
+    FPending.update([&](TPending& p) {
+        p.position = text;
+        p.heartbeats += beat ? 1 : 0;
+    });
+}
+
+void TfrmMain::blink(bool overflow) {
+    FPending.update([&](TPending& p) {
+        ++p.blinks;
+        p.overflow = overflow;
+    });
 }
 
 void TfrmMain::ApplyPendingPass() {
-    std::optional<TPassUpdate> pass;
-    std::optional<QString> position;
-    int blinks = 0, heartbeats = 0;
-    bool overflow = false;
-    {
-        const std::lock_guard lock(FPassMutex);
-        pass = std::exchange(FPendingPass, std::nullopt);
-        position = std::exchange(FPendingPosition, std::nullopt);
-        blinks = std::exchange(FPendingBlinks, 0);
-        heartbeats = std::exchange(FPendingHeartbeats, 0);
-        overflow = FPendingOverflow;
-    }
-    for (int i = 0; i < blinks; ++i)
-        DoProcess(overflow);
-    if (position) lblCurrPos->setText(*position);
+    std::optional<TPending> taken = FPending.take();
+    if (!taken) return;
+    for (int i = 0; i < taken->blinks; ++i)
+        DoProcess(taken->overflow);
+    if (taken->position) lblCurrPos->setText(*taken->position);
     if (CheckBox1 && !isDsa())
-        for (int i = 0; i < heartbeats; ++i)
+        for (int i = 0; i < taken->heartbeats; ++i)
             CheckBox1->setChecked(!CheckBox1->isChecked());
-    if (!pass) return;
+    if (!taken->pass) return;
+    TPassUpdate& pass = *taken->pass;
 
-    if (pass->clearCharts)
+    if (pass.clearCharts)
         for (TChart* c : {Chart1, ChartCTR, ChartFreq, Chart2})
             if (c) c->clearPoints();
     TChart* const charts[] = {Chart1, ChartCTR, ChartFreq, nullptr, Chart2};
-    if (pass->page >= 0 && pass->page < int(std::size(charts)) && charts[pass->page]) {
-        TChart* chart = charts[pass->page];
-        for (size_t s = 0; s < pass->series.size() && int(s) < chart->seriesCount(); ++s)
-            chart->setPoints(int(s), 0.0, pass->xStep, pass->series[s].data(),
-                             pass->series[s].size());
+    if (pass.page >= 0 && pass.page < int(std::size(charts)) && charts[pass.page]) {
+        TChart* chart = charts[pass.page];
+        for (size_t s = 0; s < pass.series.size() && int(s) < chart->seriesCount(); ++s)
+            chart->setPoints(int(s), 0.0, pass.xStep, pass.series[s].data(), pass.series[s].size());
     }
-    for (const auto& [key, text] : pass->cells) {
+    for (const auto& [key, text] : pass.cells) {
         const auto& [which, row, column] = key;
         QTableWidget* grid = which == TGrid::Counter     ? grdCounter
                              : which == TGrid::Frequency ? grdFrequency
                                                          : grdDI32;
         // The grids keep their heading in the header, so row 1 is the table's first row.
-        if (row - 1 >= grid->rowCount() || column >= grid->columnCount()) continue;
-        if (auto* item = grid->item(row - 1, column))
-            item->setText(text);
-        else
-            grid->setItem(row - 1, column, new QTableWidgetItem(text));
+        setCellText(grid, row - 1, column, text);
     }
-    if (pass->clearMemo) Memo1->clear();
-    if (!pass->memoLines.isEmpty()) {
-        Memo1->appendPlainText(pass->memoLines.join(QLatin1Char('\n')));
+    if (pass.clearMemo) Memo1->clear();
+    if (!pass.memoLines.isEmpty()) {
+        Memo1->appendPlainText(pass.memoLines.join(QLatin1Char('\n')));
         Memo1->moveCursor(QTextCursor::End);
     }
-    if (!pass->passTime.isEmpty()) Edit4->setText(pass->passTime);
-    if (!pass->peakFrequency.isEmpty() && Label10) {
-        Label10->setText(pass->peakFrequency);
-        Label11->setText(pass->peakAmplitude);
+    if (!pass.passTime.isEmpty()) Edit4->setText(pass.passTime);
+    if (!pass.peakFrequency.isEmpty() && Label10) {
+        Label10->setText(pass.peakFrequency);
+        Label11->setText(pass.peakAmplitude);
     }
+    if (pass.hasTotals) FRunTotals = std::move(pass.totals);
 }

@@ -1,8 +1,10 @@
 #include "setup/fChAdd.h"
 
 #include "board/BoardLibrary.h"
+#include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKit.h"
 #include "setup/CheckListBox.h"
 
 #include <QComboBox>
@@ -26,12 +28,6 @@ namespace {
 // Item k of the gain list is code k; the data-acquisition program lists the first four.
 constexpr int32_t kGainCodes[] = {0, 1, 2, 3, 4};
 const char* const kGainTexts[] = {"x1", "x2", "x4", "x8", "x16"};
-
-template <class T, class... Args> T* named(const char* name, Args&&... args) {
-    auto* w = new T(std::forward<Args>(args)...);
-    w->setObjectName(QLatin1StringView(name));
-    return w;
-}
 
 QPushButton* button(const char* name, const QString& caption) {
     auto* b = named<QPushButton>(name, caption);
@@ -105,18 +101,13 @@ int GainItemOfCode(Program program, int32_t code) {
     return -1;
 }
 
-template <class Sender, class Signal, class Handler>
-void TfrmChAdd::onChange(Sender* sender, Signal signal, Handler handler) {
-    connect(sender, signal, this, [this, handler] { runGuarded(this, handler); });
-}
-
 template <class Field>
 void TfrmChAdd::AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field) {
     dsa::TChannelEntryAI* e = SelectedEntryDsa();
     if (e && e->SupportAiAmp) e->*field = Field(combo->currentIndex());
 }
 
-TfrmChAdd::TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent)
+TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
     : QDialog(parent), FProgram(program), FHost(host) {
     setObjectName(QStringLiteral("frmChAdd"));
     setWindowTitle(QStringLiteral("Channel Add"));
@@ -156,24 +147,24 @@ TfrmChAdd::TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSelectAll, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnSelectAllClick(); }); });
-    onChange(lstChannelListAI, &QListWidget::currentRowChanged,
+    onSignal(this, lstChannelListAI, &QListWidget::currentRowChanged,
              [this] { lstChannelListAIClick(); });
-    onChange(cmbGain, &QComboBox::currentIndexChanged, [this] { cmbGainChange(); });
+    onSignal(this, cmbGain, &QComboBox::currentIndexChanged, [this] { cmbGainChange(); });
     connect(btnSetAllChannelsAI, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnSetAllChannelsAIClick(); }); });
     connect(btnApplyAI, &QPushButton::clicked, this,
             [this] { runGuarded(this, [this] { btnApplyAIClick(); }); });
     if (isDsa()) {
         using E = dsa::TChannelEntryAI;
-        onChange(cmbAcFreqCh, &QComboBox::currentIndexChanged,
+        onSignal(this, cmbAcFreqCh, &QComboBox::currentIndexChanged,
                  [this] { AmpComboChange(cmbAcFreqCh, &E::AcCoupling); });
-        onChange(cmbGainCh, &QComboBox::currentIndexChanged,
+        onSignal(this, cmbGainCh, &QComboBox::currentIndexChanged,
                  [this] { AmpComboChange(cmbGainCh, &E::AmpGain); });
-        onChange(cmbIcpCh, &QComboBox::currentIndexChanged,
+        onSignal(this, cmbIcpCh, &QComboBox::currentIndexChanged,
                  [this] { AmpComboChange(cmbIcpCh, &E::CurrentOnOff); });
-        onChange(cmbSingleCh, &QComboBox::currentIndexChanged,
+        onSignal(this, cmbSingleCh, &QComboBox::currentIndexChanged,
                  [this] { AmpComboChange(cmbSingleCh, &E::SingleEnded); });
-        onChange(cmbIcpControlCh, &QComboBox::currentIndexChanged,
+        onSignal(this, cmbIcpControlCh, &QComboBox::currentIndexChanged,
                  [this] { cmbIcpControlChChange(); });
         connect(btSelAllAiAmpCh, &QPushButton::clicked, this,
                 [this] { runGuarded(this, [this] { btSelAllAiAmpChClick(); }); });
@@ -185,7 +176,7 @@ TfrmChAdd::TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent)
             {txtOffsetSen2, &E::OffsetSen2}, {txtReference2, &E::Reference2},
         };
         for (const auto& [edit, field] : edits)
-            onChange(edit, &QLineEdit::textChanged,
+            onSignal(this, edit, &QLineEdit::textChanged,
                      [this, edit, field] { DacEditChange(edit, field); });
     }
 
@@ -531,7 +522,7 @@ void TfrmChAdd::btnApplyAIClick() {
         WriteChannelDaq(n, *e);
     }
     // The board takes the changed channel properties over at once.
-    FHost.Check(QlSyncUpdateParams(board, 8));
+    FHost.Check(QlSyncUpdateParams(board, QlUpdate::AiChannelProps));
 }
 
 void TfrmChAdd::btnSetAllChannelsAIClick() {

@@ -5,9 +5,9 @@
 // window fills them before showing it and registers the ticked channels after "&Ok". Only
 // the immediate-write buttons of a page talk to the library themselves.
 
+#include "acquisition/ToolHost.h"
 #include "board/Program.h"
 #include "board/Records.h"
-#include "setup/ChannelDialogHost.h"
 
 #include <QDialog>
 
@@ -35,7 +35,7 @@ class TfrmChAdd : public QDialog {
 
 public:
     // Runs FormCreate, which reads the board count and SpecInfo records from the library.
-    TfrmChAdd(Program program, IChannelDialogHost& host, QWidget* parent = nullptr);
+    TfrmChAdd(Program program, ToolHost& host, QWidget* parent = nullptr);
 
     Program program() const { return FProgram; }
     bool isDsa() const { return FProgram == Program::Dsa; }
@@ -116,10 +116,6 @@ protected:
 private:
     void buildAIPageDaq(QWidget* page);
     void buildAIPageDsa(QWidget* page);
-    // Connects a control's change to a handler run under the general error handler.
-    template <class Sender, class Signal, class Handler>
-    void onChange(Sender* sender, Signal signal, Handler handler);
-
     // The selected AI channel's entry; nullptr when no item is selected.
     daq::TChannelEntryAI* SelectedEntryDaq();
     dsa::TChannelEntryAI* SelectedEntryDsa();
@@ -129,5 +125,5 @@ private:
     template <class Field>
     void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
     const Program FProgram;
-    IChannelDialogHost& FHost;
+    ToolHost& FHost;
 };

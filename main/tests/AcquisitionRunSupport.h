@@ -3,8 +3,8 @@
 // A main window on one board whose clock the test drives: blocks appear only when the test
 // writes them, so what a pass sees never depends on the machine's speed.
 
-#include "main/CurrPosThread.h"
-#include "main/ReadThread.h"
+#include "acquisition/CurrPosThread.h"
+#include "acquisition/ReadThread.h"
 #include "main/tests/MainWindowTestSupport.h"
 #include "simulator/core/SimHooks.h"
 #include "simulator/core/SimSignals.h"
@@ -114,7 +114,7 @@ protected:
     // takes blocks.
     void start() {
         window->btnStart->click();
-        ASSERT_TRUE(waitUntil([this] { return window->ReadLoopStarted(true); }));
+        ASSERT_TRUE(waitUntil([this] { return window->ReadLoopStarted(); }));
         QCoreApplication::processEvents(); // the running buttons, handed over before the start
     }
 

@@ -1,5 +1,5 @@
-#include "main/BoardInfo.h"
-#include "main/BoardKinds.h"
+#include "acquisition/BoardInfo.h"
+#include "acquisition/BoardKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "main/tests/MainWindowTestSupport.h"
 
-#include "main/BitsToText.h"
+#include "acquisition/BitsToText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(QlSyncClearChannels(group));
         for (uint32_t ch : channels)
             ASSERT_TRUE(QlSyncAddChannel(group, ch));
-        window->FChannelCountAI = count;
+        window->FAcq.FChannelCountAI = count;
     }
 
     // Registers counters with the kinds the channel tables give them.
@@ -109,7 +109,7 @@ protected:
                 tables.CTRDsa[ch].ChannelCTR.Kind = kind;
             }
         }
-        window->FChannelCountCTR = count;
+        window->FAcq.FChannelCountCTR = count;
     }
 
     bool pageShown(int page) const { return window->PageControl->isTabVisible(page); }
@@ -133,7 +133,7 @@ TEST_P(ChartPages, NumberedAnalogChannelsGetASeriesAndACheckedEntry) {
         EXPECT_EQ(checks(*window->lstFFTSeries), (std::vector<bool>{true, true}));
         EXPECT_EQ(window->lstFFTSeries->currentRow(), 0);
         EXPECT_EQ(window->FCurFFTIndex, 0);
-        EXPECT_TRUE(pageShown(TfrmMain::PageFFT));
+        EXPECT_TRUE(pageShown(PageFFT));
     } else {
         EXPECT_EQ(window->Chart2, nullptr);
     }
@@ -152,7 +152,7 @@ TEST_P(ChartPages, NumberedAnalogChannelsGetASeriesAndACheckedEntry) {
     EXPECT_EQ(window->Chart1->seriesCount(), 0);
     EXPECT_EQ(window->lstSeriesList->count(), 0);
     if (daq()) {
-        EXPECT_FALSE(pageShown(TfrmMain::PageFFT)) << "no analog channels, no spectra";
+        EXPECT_FALSE(pageShown(PageFFT)) << "no analog channels, no spectra";
     }
 }
 
@@ -282,7 +282,7 @@ TEST_P(ChartPages, CounterGridSeriesAndPage) {
         window->SetUpPages();
         EXPECT_EQ(rows(*window->grdCounter), c.rows);
         EXPECT_EQ(seriesNames(*window->ChartCTR), c.series);
-        EXPECT_EQ(pageShown(TfrmMain::PageCounter), c.pageShown);
+        EXPECT_EQ(pageShown(PageCounter), c.pageShown);
     }
     EXPECT_EQ(headers(*window->grdCounter), daq() ? QStringList({"CH No.", "Value", "Reset"})
                                                   : QStringList({"CH No.", "Main", "Sub"}));
@@ -291,37 +291,37 @@ TEST_P(ChartPages, CounterGridSeriesAndPage) {
 TEST_P(ChartPages, ShowingTheCounterPageFocusesItsGrid) {
     counters({{0, 0}}, 1);
     window->SetUpPages();
-    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    window->PageControl->setCurrentIndex(PageCounter);
     EXPECT_EQ(window->focusWidget(), window->grdCounter);
 }
 
 TEST_P(ChartPages, FrequencyPageOnlyWithEntries) {
     window->SetUpPages();
-    EXPECT_FALSE(pageShown(TfrmMain::PageFrequency));
+    EXPECT_FALSE(pageShown(PageFrequency));
 
-    window->FFreqMeasures = {TFreqMeasure{1, 0}, TFreqMeasure{3, 2}};
+    window->FAcq.FFreqMeasures = {TFreqMeasure{1, 0}, TFreqMeasure{3, 2}};
     window->SetUpPages();
-    EXPECT_TRUE(pageShown(TfrmMain::PageFrequency));
+    EXPECT_TRUE(pageShown(PageFrequency));
     EXPECT_EQ(rows(*window->grdFrequency), (QStringList{"CH #1/0|0", "CH #3/2|0"}));
     EXPECT_EQ(seriesNames(*window->ChartFreq), (QStringList{"Freq #0", "Freq #1"}));
     EXPECT_EQ(headers(*window->grdFrequency), (QStringList{"CH No.", "Freq. Value (Hz)"}));
 
-    window->FFreqMeasures.clear();
+    window->FAcq.FFreqMeasures.clear();
     window->SetUpPages();
-    EXPECT_FALSE(pageShown(TfrmMain::PageFrequency));
+    EXPECT_FALSE(pageShown(PageFrequency));
 }
 
 TEST_P(ChartPages, DigitalInputPageOnlyWithChannels) {
-    window->FChannelCountDI = 2;
+    window->FAcq.FChannelCountDI = 2;
     window->SetUpPages();
-    EXPECT_TRUE(pageShown(TfrmMain::PageDI));
+    EXPECT_TRUE(pageShown(PageDI));
     const QString zero = BitsToText(0, 32, 4);
     EXPECT_EQ(rows(*window->grdDI32), (QStringList{"CH #0|" + zero, "CH #1|" + zero}));
     EXPECT_EQ(headers(*window->grdDI32), (QStringList{"CH No.", "ON/OFF"}));
 
-    window->FChannelCountDI = 0;
+    window->FAcq.FChannelCountDI = 0;
     window->SetUpPages();
-    EXPECT_FALSE(pageShown(TfrmMain::PageDI));
+    EXPECT_FALSE(pageShown(PageDI));
 }
 
 namespace {

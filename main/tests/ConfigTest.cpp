@@ -125,23 +125,23 @@ TEST_P(Configuration, ScalingFollowsTheBoard) {
         ASSERT_TRUE(QlSyncAddChannel(0, ch));
     configure("10000");
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
-    ASSERT_EQ(window->FCorrGain.size(), 2u);
-    EXPECT_EQ(window->FChannelCountAI, 2);
-    EXPECT_EQ(window->FDataAI.size(), 2u);
+    ASSERT_EQ(window->FAcq.FCorrGain.size(), 2u);
+    EXPECT_EQ(window->FAcq.FChannelCountAI, 2);
     if (daq()) {
         // The selected board decides: 10 V boards, then the 5 MHz board's 5 V range.
-        EXPECT_EQ(std::bit_cast<uint32_t>(window->FCorrGain[1]), 0x39A00140u);
+        EXPECT_EQ(std::bit_cast<uint32_t>(window->FAcq.FCorrGain[1]), 0x39A00140u);
         window->lstCardList->setCurrentRow(1);
         configure("10000");
-        EXPECT_EQ(std::bit_cast<uint32_t>(window->FCorrGain[0]), 0x39200140u);
-        EXPECT_EQ(std::bit_cast<uint32_t>(window->FCorrGain[1]), 0x39200140u);
+        EXPECT_EQ(std::bit_cast<uint32_t>(window->FAcq.FCorrGain[0]), 0x39200140u);
+        EXPECT_EQ(std::bit_cast<uint32_t>(window->FAcq.FCorrGain[1]), 0x39200140u);
     } else {
-        EXPECT_EQ(window->FCorrGain[1], QlSyncGetChannelFactor(0, 17));
-        EXPECT_EQ(window->FCorrOffset[0], QlSyncGetChannelOffset(0, 1));
-        EXPECT_EQ(window->FCorrPacked, (std::vector<bool>{false, false}));
+        EXPECT_EQ(window->FAcq.FCorrGain[1], QlSyncGetChannelFactor(0, 17));
+        EXPECT_EQ(window->FAcq.FCorrOffset[0], QlSyncGetChannelOffset(0, 1));
+        EXPECT_EQ(window->FAcq.FCorrPacked, (std::vector<bool>{false, false}));
         const QStringList memo = window->Memo1->toPlainText().split('\n');
-        const QString expected = QString::asprintf("Gain[%.18f]", double(window->FCorrGain[0])) +
-                                 QStringLiteral("Offset[FFFFFFFD(-3)]");
+        const QString expected =
+            QString::asprintf("Gain[%.18f]", double(window->FAcq.FCorrGain[0])) +
+            QStringLiteral("Offset[FFFFFFFD(-3)]");
         EXPECT_TRUE(memo.contains(expected)) << memo.join(" | ").toStdString();
         // 80 MHz / 8000 exactly; the group's master answers the rate it makes.
         EXPECT_EQ(window->lblSetSampleRate->text(), "10000");

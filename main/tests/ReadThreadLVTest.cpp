@@ -1,4 +1,4 @@
-#include "main/ReadThreadLV.h"
+#include "acquisition/ReadThreadLV.h"
 #include "main/tests/AcquisitionRunSupport.h"
 
 #include <QLocale>
@@ -38,7 +38,7 @@ TEST_P(LVRead, SeveralReadyBlocksShowTheirFirstPointsAndLastCounts) {
         int page;
         std::function<void()> check;
     } cases[] = {
-        {TfrmMain::PageAnalog,
+        {PageAnalog,
          [&] {
              ASSERT_EQ(w.Chart1->seriesCount(), 2);
              for (int ch = 0; ch < 2; ++ch) {
@@ -49,11 +49,11 @@ TEST_P(LVRead, SeveralReadyBlocksShowTheirFirstPointsAndLastCounts) {
                          << "channel " << ch << " point " << j;
              }
          }},
-        {TfrmMain::PageCounter,
+        {PageCounter,
          [&] {
              EXPECT_EQ(cell(w.grdCounter, 0, 1), QString::number(eventsAt(2999)));
              EXPECT_EQ(cell(w.grdCounter, 1, 1), QString::number(ticksAt(2999)));
-             EXPECT_EQ(w.FSumCTR[1], ticksAt(2999));
+             EXPECT_EQ(w.FRunTotals.FSumCTR[1], ticksAt(2999));
              const std::vector<double>& events = w.ChartCTR->seriesValues(0);
              const std::vector<double>& ticks = w.ChartCTR->seriesValues(1);
              ASSERT_EQ(events.size(), 100u);
@@ -61,7 +61,7 @@ TEST_P(LVRead, SeveralReadyBlocksShowTheirFirstPointsAndLastCounts) {
              EXPECT_EQ(events[99], eventsAt(99));
              EXPECT_EQ(ticks[99], ticksAt(99));
          }},
-        {TfrmMain::PageDI,
+        {PageDI,
          [&] { EXPECT_EQ(cell(w.grdDI32, 0, 1), "0000 0001 0000 0000 0000 0000 0000 0000 "); }},
     };
     for (const auto& c : cases) {
@@ -81,13 +81,14 @@ TEST_P(LVRead, SeveralReadyBlocksShowTheirFirstPointsAndLastCounts) {
 // the points it shows.
 TEST_P(LVRead, FrequencyMetersStepThroughThePass) {
     TfrmMain& w = configureLV();
-    ASSERT_EQ(w.FFreqMeasures.size(), 1u);
-    showPage(TfrmMain::PageFrequency);
+    ASSERT_EQ(w.FAcq.FFreqMeasures.size(), 1u);
+    showPage(PageFrequency);
     start();
     feed(3);
     stop();
     const int steps = daq() ? 3000 : 100;
-    const TFreqMeasure& m = w.FFreqMeasures[0];
+    ASSERT_EQ(w.FRunTotals.FFreqMeasures.size(), 1u);
+    const TFreqMeasure& m = w.FRunTotals.FFreqMeasures[0];
     EXPECT_EQ(m.CurTicks, ticksAt(uint64_t(steps) - 1));
     EXPECT_EQ(m.CurEvents, eventsAt(uint64_t(steps) - 1));
     EXPECT_EQ(m.FrequencyHz, 1000.0);
@@ -134,7 +135,8 @@ TEST_P(LVRead, RawLinesKeepAnalogScaledWhateverTheDisplay) {
                 const QString field = line.mid(10 * ch, 10);
                 ASSERT_TRUE(scaledField.match(field).hasMatch())
                     << '"' << field.toStdString() << '"';
-                EXPECT_NEAR(QLocale().toDouble(field.trimmed()), analogAt(GetParam(), ch, uint64_t(row)), 5e-4);
+                EXPECT_NEAR(QLocale().toDouble(field.trimmed()),
+                            analogAt(GetParam(), ch, uint64_t(row)), 5e-4);
             }
             EXPECT_EQ(line.mid(20), row == 0 ? c.tail0 : c.tail99);
         }
@@ -153,7 +155,7 @@ TEST_P(LVRead, SnapshotCountEndsTheRun) {
     feed(1);
     feed(1);
     ASSERT_TRUE(advance(1));
-    ASSERT_TRUE(waitUntil([&] { return w.FReadThreadForLV->isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.FReadThread->isFinished(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(readyBlocks(), -1) << "the group no longer acquires";
     EXPECT_TRUE(w.btnStart->isEnabled());
@@ -175,7 +177,7 @@ TEST_P(LVRead, StopWhileWaitingForBlocks) {
     EXPECT_FALSE(w.btnStart->isEnabled());
     EXPECT_TRUE(w.btnStop->isEnabled());
     stop();
-    EXPECT_EQ(w.FReadThreadForLV, nullptr);
+    EXPECT_EQ(w.FReadThread, nullptr);
     EXPECT_EQ(readyBlocks(), -1) << "the group no longer acquires";
     EXPECT_TRUE(w.btnStart->isEnabled());
     EXPECT_FALSE(w.btnStop->isEnabled());

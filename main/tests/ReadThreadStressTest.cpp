@@ -1,6 +1,6 @@
 #include "main/tests/MainWindowTestSupport.h"
 
-#include "main/ReadThread.h"
+#include "acquisition/ReadThread.h"
 #include "simulator/core/SimHooks.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "main/tests/MainWindowTestSupport.h"
 
-#include "main/BitsToText.h"
-#include "main/RawData.h"
-#include "main/ReadThread.h"
+#include "acquisition/BitsToText.h"
+#include "acquisition/RawData.h"
+#include "acquisition/ReadThread.h"
 #include "simulator/core/SimHooks.h"
 #include "simulator/core/SimSignals.h"
 
@@ -162,11 +162,11 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
     window->txtSamplingRate->setText("1000");
     window->txtScanSize->setText("50");
     window->btnConfig->click();
-    ASSERT_EQ(window->FFreqMeasures.size(), 1u);
+    ASSERT_EQ(window->FAcq.FFreqMeasures.size(), 1u);
     advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function),
                                           "QlSimAdvanceBlocks");
 
-    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    window->PageControl->setCurrentIndex(PageCounter);
     start();
     produce(1);
     // 1000 events a second at 1000 scans a second: the count is the scan number.
@@ -179,7 +179,7 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
     EXPECT_EQ(window->grdCounter->item(1, 1)->text(), QString::number(49 * 80000))
         << "the time counter's ticks";
 
-    window->PageControl->setCurrentIndex(TfrmMain::PageFrequency);
+    window->PageControl->setCurrentIndex(PageFrequency);
     produce(1);
     ASSERT_TRUE(waitFor([&] {
         auto* item = window->grdFrequency->item(0, 1);
@@ -187,7 +187,7 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
     })) << "the substitute's input frequency";
     EXPECT_NEAR(window->ChartFreq->seriesValues(0).back(), 1000.0, 1e-9);
 
-    window->PageControl->setCurrentIndex(TfrmMain::PageDI);
+    window->PageControl->setCurrentIndex(PageDI);
     produce(1);
     // The first word of the third block, scan 100, on board 0's first DI channel.
     const QString expected = BitsToText(waveforms::diWord(0, 0, 100, true), 32, 4);
@@ -198,7 +198,7 @@ TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
 
     // The analog chart's span cut to under half a scan during the run: no rows are shown and
     // the counter grid reads 0, nothing from before the block.
-    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    window->PageControl->setCurrentIndex(PageCounter);
     window->lblBottomAxisMaxMouseDown({});
     window->txtAxisValue->setText("0.3");
     window->txtAxisValueKeyDown(Qt::Key_Return);
@@ -443,7 +443,7 @@ TEST_P(ReadThread, ResetAllRestartsTheCounters) {
     window->btnConfig->click();
     advance = sim::findSimHook<AdvanceFn>(reinterpret_cast<const void*>(QlSyncStart.function),
                                           "QlSimAdvanceBlocks");
-    window->PageControl->setCurrentIndex(TfrmMain::PageCounter);
+    window->PageControl->setCurrentIndex(PageCounter);
     start();
     produce(2);
     ASSERT_TRUE(waitFor([&] {
@@ -499,7 +499,7 @@ TEST_P(ReadThread, SpectrumPeakSitsAtTheSignalsFrequencyAndAmplitude) {
     if (!daq()) GTEST_SKIP() << "only the data-acquisition program has the spectrum page";
     // 960 scans hold whole periods of both sines (32 and 48 scans): each lies on a bin.
     prepare({0, 2}, "960");
-    window->PageControl->setCurrentIndex(TfrmMain::PageFFT);
+    window->PageControl->setCurrentIndex(PageFFT);
     start();
     produce(1);
     ASSERT_TRUE(waitFor([&] { return window->Label10->text() == "31.25 Hz"; }))
@@ -521,7 +521,7 @@ TEST_P(ReadThread, SpectrumPeakSitsAtTheSignalsFrequencyAndAmplitude) {
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 
     // The next run starts with an empty spectrum chart, whatever page it shows.
-    window->PageControl->setCurrentIndex(TfrmMain::PageAnalog);
+    window->PageControl->setCurrentIndex(PageAnalog);
     start();
     produce(1);
     ASSERT_TRUE(waitFor([&] { return !window->Chart1->seriesValues(0).empty(); }));
@@ -532,7 +532,7 @@ TEST_P(ReadThread, SpectrumPeakSitsAtTheSignalsFrequencyAndAmplitude) {
 TEST_P(ReadThread, ALengthTheTransformRefusesEndsTheRunOnTheSpectrumPage) {
     if (!daq()) GTEST_SKIP() << "only the data-acquisition program has the spectrum page";
     prepare({0}, "2053"); // a prime above 1021
-    window->PageControl->setCurrentIndex(TfrmMain::PageFFT);
+    window->PageControl->setCurrentIndex(PageFFT);
     start();
     produce(1);
     settle();

@@ -53,7 +53,7 @@ std::vector<WriterCase> cases() {
                             .Mode = 0x200002};
              i.ClkOut[1].Enable = false;
          },
-         [](TfrmMain& w) { w.SetClockOut(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
          {{513, 7}, {514, 0x200002 | 0x80100 | 0x81000}, {1286, 1}, {1287, 0}}},
         {"clock outputs",
          P::Dsa,
@@ -64,7 +64,7 @@ std::vector<WriterCase> cases() {
              i.UseSlaveClkDiv = true;
              i.SlaveClkDiv = 12;
          },
-         [](TfrmMain& w) { w.SetClockOut(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
          {{514, 0x28D004}, {519, 0x281001}, {1286, 1}, {1287, 1}, {260, 12}, {513, 1}}},
         {"older clock outputs",
          P::Dsa,
@@ -78,7 +78,7 @@ std::vector<WriterCase> cases() {
                             .StartHigh = 0x80000,
                             .UseInternal = true};
          },
-         [](TfrmMain& w) { w.SetClockOut(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
          {{513, 9}, {514, 0x280012}, {520, 4}, {519, 0x280009}, {1288, 1}, {1286, 1}, {1287, 1}}},
         {"external clock",
          P::Daq,
@@ -92,7 +92,7 @@ std::vector<WriterCase> cases() {
                            .OutputMuxSel = 0x200000,
                            .OutputMode = 0x100300};
          },
-         [](TfrmMain& w) { w.SetExtClock(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtClock); },
          {{522, 3}, {524, 0x170000 | 0x100002 | 0x100010 | 0x200000 | 0x100300}, {1282, 1}}},
         {"external clock, async 0x110000 keeps the output off",
          P::Daq,
@@ -100,7 +100,7 @@ std::vector<WriterCase> cases() {
          [](TBoardInfo& i) {
              i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 2, .AsyncSel = 0x110000};
          },
-         [](TfrmMain& w) { w.SetExtClock(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtClock); },
          {{524, 0x110000}, {1282, 1}}},
         {"external clock",
          P::Dsa,
@@ -108,7 +108,7 @@ std::vector<WriterCase> cases() {
          [](TBoardInfo& i) {
              i.ExtClock = {.Enable = true, .Timebase = 0x87000, .Mode = 0x100200};
          },
-         [](TfrmMain& w) { w.SetExtClock(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtClock); },
          {{524, 0x187200}, {1282, 1}}},
         {"external trigger",
          P::Dsa,
@@ -121,7 +121,7 @@ std::vector<WriterCase> cases() {
                              .Timebase = 0x8B000,
                              .OutputMode = 0x100400};
          },
-         [](TfrmMain& w) { w.SetExtTrigger(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtTrigger); },
          {{262, 0x80020000u | 0x20003 | 0x100010 | 0x100400 | 0x8B000}, {1281, 1}}},
         {"sense",
          P::Daq,
@@ -130,13 +130,13 @@ std::vector<WriterCase> cases() {
              for (int g = 0; g < 4; ++g)
                  i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = g + 1};
          },
-         [](TfrmMain& w) { w.SetSenseInfo(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::SenseInfo); },
          {{266, 1}, {267, 2}, {268, 3}, {269, 4}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 1}}},
         {"sense",
          P::Dsa,
          0,
          [](TBoardInfo& i) { i.SenseInfo[1].UseExtGND = i.SenseInfo[3].UseExtGND = true; },
-         [](TfrmMain& w) { w.SetSenseInfo(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::SenseInfo); },
          {{1536, 0}, {1537, 1}, {1538, 0}, {1539, 1}}},
         {"misc",
          P::Daq,
@@ -148,7 +148,7 @@ std::vector<WriterCase> cases() {
              i.UseMultiplex = true;
              i.UseExtraCtr = true;
          },
-         [](TfrmMain& w) { w.SetEtcInfo(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::EtcInfo); },
          {{262, 0x100110}, {1281, 1}, {1301, 1}, {1302, 1}, {1320, 1}}},
         {"misc",
          P::Dsa,
@@ -160,7 +160,7 @@ std::vector<WriterCase> cases() {
              i.UseExtPLLClock = true;
              i.SenseInfo[0].UseExtGND = true;
          },
-         [](TfrmMain& w) { w.SetEtcInfo(); },
+         [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::EtcInfo); },
          {{1283, 1}, {1301, 1}, {1320, 1}, {1321, 1}, {1536, 1}}},
         {"ADC sync and divided-signal clocks",
          P::Dsa,
@@ -173,8 +173,8 @@ std::vector<WriterCase> cases() {
                  .Divisor = 25, .AsyncSel = 0x80000, .Timebase = 0x8A000, .StartHigh = 0x80000};
          },
          [](TfrmMain& w) {
-             w.SetAdcSyncMode();
-             w.SetDivSigClk();
+             w.SendBoardSettings(BoardSetting::AdcSyncMode);
+             w.SendBoardSettings(BoardSetting::DivSigClk);
          },
          {{576, 0x80400}, {563, 6}, {562, 0x81090}, {564, 25}, {565, 0x8A000}, {568, 0x80000}}},
     };
@@ -209,7 +209,7 @@ TEST_P(Writers, CounterClockOutputsOfEveryBoard) {
         info->CtrClkOut[0] = {.Enable = true, .High = 100 + text.toInt(), .Low = 200, .Flags = 3};
         info->CtrClkOut[1] = {.Enable = false, .High = 9, .Low = 9, .Flags = 9};
     }
-    w.SetCtrClockOut();
+    w.SendCtrClockOuts();
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
     const auto param = [](uint32_t board, uint32_t id) {
         uint32_t v = 0;

@@ -1,22 +1,18 @@
-#include "main/CurrPosThread.h"
+#include "acquisition/CurrPosThread.h"
 
+#include "acquisition/ReadThread.h"
 #include "board/BoardLibrary.h"
-#include "main/fMain.h"
 #include "platform/Convert.h"
 #include "platform/EventObject.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 
 #include <algorithm>
-#include <mutex>
 #include <stdexcept>
 
-// What waits for the window's thread: the newest text replaces an older one not yet shown;
-// the heartbeat flips once per sample, also when several wait.
-TCurrPosThread::TCurrPosThread(TfrmMain& window) : w(window) {}
+TCurrPosThread::TCurrPosThread(TWatch watch, AcquisitionSink& sink)
+    : FWatch(std::move(watch)), FSink(sink) {}
 
 TCurrPosThread::~TCurrPosThread() {
     requestInterruption();
@@ -38,19 +34,21 @@ void TCurrPosThread::run() {
     FLog = nullptr;
 }
 
+bool TCurrPosThread::LoopStarted() const {
+    return FWatch.loop && FWatch.loop->FStarted;
+}
+
 void TCurrPosThread::Loop() {
-    FLog = std::fopen(QFile::encodeName(LogFileName(w.FLogFolder)).constData(), "wb");
+    FLog = std::fopen(QFile::encodeName(LogFileName(FWatch.logFolder)).constData(), "wb");
     if (!FLog) throw std::runtime_error("log_1616.txt cannot be created");
     WriteLine(QStringLiteral("RTC\tSAMPLE\tDMA\tRTC-SAMPLE\tRTC-DMA\tSAMPLE-DMA"));
-    StrToInt(w.RunOptions().SamplingRateText); // only checked: the monitor does not use it
+    StrToInt(FSink.options().SamplingRateText); // only checked: the monitor does not use it
 
-    const bool dsa = w.isDsa();
-    const auto board = uint32_t(w.SyncBoardNo);
-    TEventObject* event = w.AcqEvent();
+    const bool dsa = FWatch.program == Program::Dsa;
+    const auto board = uint32_t(FWatch.group);
     if (!Pause(dsa ? 10 : 100)) return;
     while (!isInterruptionRequested()) {
-        // The dynamic-signal program watches the in-place loop only.
-        if (!w.ReadLoopStarted(!dsa)) {
+        if (!LoopStarted()) {
             // Idle: test again a millisecond later rather than keep a core busy.
             QThread::msleep(1);
             continue;
@@ -60,20 +58,21 @@ void TCurrPosThread::Loop() {
             bool signalled = false;
             for (int waited = 0; waited < 1000 && !signalled && !isInterruptionRequested();
                  waited += 50) {
-                if (event)
-                    signalled = event->wait(50);
+                if (FWatch.event)
+                    signalled = FWatch.event->wait(50);
                 else
                     Pause(50);
             }
             if (!signalled) {
-                if (!isInterruptionRequested()) Show(QStringLiteral("No Event"), false);
+                if (!isInterruptionRequested())
+                    FSink.postPosition(QStringLiteral("No Event"), false);
                 continue;
             }
         }
         const int64_t pos = QlGetCurrentPos(board);
         const QString text = QString::number(pos) + QLatin1Char('\t');
         WriteLine(text);
-        Show(text, !dsa);
+        FSink.postPosition(text, !dsa);
         QThread::msleep(1);
     }
 }
@@ -88,8 +87,4 @@ bool TCurrPosThread::Pause(int ms) {
     for (int slept = 0; slept < ms && !isInterruptionRequested(); slept += 5)
         QThread::msleep(ulong(std::min(5, ms - slept)));
     return !isInterruptionRequested();
-}
-
-void TCurrPosThread::Show(const QString& text, bool beat) {
-    w.PostPosition(text, beat);
 }

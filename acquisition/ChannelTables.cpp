@@ -1,4 +1,4 @@
-#include "main/ChannelTables.h"
+#include "acquisition/ChannelTables.h"
 
 #include <optional>
 

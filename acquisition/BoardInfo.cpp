@@ -1,7 +1,7 @@
-#include "main/BoardInfo.h"
+#include "acquisition/BoardInfo.h"
 
+#include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
-#include "main/BoardKinds.h"
 #include "platform/Convert.h"
 
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "main/Scaling.h"
+#include "acquisition/Scaling.h"
 
 namespace {
 

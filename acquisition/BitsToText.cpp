@@ -1,4 +1,4 @@
-#include "main/BitsToText.h"
+#include "acquisition/BitsToText.h"
 
 QString BitsToText(uint32_t value, int bits, int group) {
     if (bits <= 0 || bits > 32) bits = 32;

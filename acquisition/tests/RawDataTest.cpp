@@ -1,7 +1,7 @@
-#include "main/RawData.h"
-#include "main/BitsToText.h"
-#include "main/ChannelTables.h"
-#include "main/PassUpdate.h"
+#include "acquisition/RawData.h"
+#include "acquisition/BitsToText.h"
+#include "acquisition/ChannelTables.h"
+#include "acquisition/PassUpdate.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "main/PassUpdate.h"
+#include "acquisition/PassUpdate.h"
 
 void TPassUpdate::merge(TPassUpdate&& later) {
     clearCharts = clearCharts || later.clearCharts;
@@ -19,4 +19,8 @@ void TPassUpdate::merge(TPassUpdate&& later) {
     }
     memoLines += later.memoLines;
     if (!later.passTime.isEmpty()) passTime = std::move(later.passTime);
+    if (later.hasTotals) {
+        hasTotals = true;
+        totals = std::move(later.totals);
+    }
 }

@@ -1,4 +1,4 @@
-#include "main/BoardKinds.h"
+#include "acquisition/BoardKinds.h"
 
 #include <array>
 

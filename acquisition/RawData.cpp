@@ -1,6 +1,6 @@
-#include "main/RawData.h"
+#include "acquisition/RawData.h"
 
-#include "main/BitsToText.h"
+#include "acquisition/BitsToText.h"
 
 #include <QLocale>
 

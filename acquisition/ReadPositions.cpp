@@ -1,4 +1,4 @@
-#include "main/ReadPositions.h"
+#include "acquisition/ReadPositions.h"
 
 void TReadPositions::resize(size_t channels) {
     for (auto* v : {&BufferPos, &BufferInc, &ReadBlock, &AbsStart, &AbsEnd})

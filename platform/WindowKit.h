@@ -1,0 +1,59 @@
+#pragma once
+
+// What every window builds its form with: controls named as the designed form names them,
+// handlers connected through the application's general error handler, a hexadecimal entry
+// and a plain grid.
+
+#include "platform/Dialogs.h"
+
+#include <QLineEdit>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <utility>
+
+class QCheckBox;
+class QTableWidget;
+class QWidget;
+
+// A new control with its form name as objectName, so tests find it by that name.
+template <class T, class... Args> T* named(const char* name, Args&&... args) {
+    auto* control = new T(std::forward<Args>(args)...);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+// Connects a signal to a handler that runs inside the general error handler: an error the
+// handler raises is shown in a box over `window` and goes no further. The connection ends
+// with `window`.
+template <class Sender, class Signal, class Handler>
+QMetaObject::Connection onSignal(QWidget* window, Sender* sender, Signal signal, Handler handler) {
+    return QObject::connect(sender, signal, window, [window, handler = std::move(handler)] {
+        runGuarded(window, handler);
+    });
+}
+
+// A check box that shows a state the user reads but does not change.
+QCheckBox* displayBox(const char* name, const QString& caption);
+
+// A read-only grid with one row, the given column headings and widths, and no row headings.
+QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths);
+
+// Sets one cell's text, creating its item when the cell has none; cells outside the grid
+// are left alone.
+void setCellText(QTableWidget* grid, int row, int column, const QString& text);
+
+// An edit for a hexadecimal number of up to `digits` digits, typed without prefix. What the
+// user typed is kept as typed, so a bad entry is reported with the user's own text.
+class HexEdit : public QLineEdit {
+public:
+    explicit HexEdit(int digits, QWidget* parent = nullptr);
+
+    // The number typed; raises ConvertError with the user's text when it is none.
+    uint32_t value() const;
+    void setValue(uint32_t value);
+
+private:
+    int FDigits;
+};
