@@ -2,6 +2,7 @@
 
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
+#include "board/ParamIds.h"
 #include "platform/Convert.h"
 
 #include <initializer_list>
@@ -56,19 +57,19 @@ template <class Spec> TSpecInfo commonSpec(const Spec& s) {
 }
 
 void readDaqSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWords& words) {
-    const uint32_t trigger = read(262);
+    const uint32_t trigger = read(QlParam::ExtTriggerWord);
     info.ExtTrigger.UseOutput = hasAll(trigger, 0x100010);
     info.ExtTrigger.Invert = hasAll(trigger, 0x100100);
     info.ExtTrigger.Mode = firstContained(trigger, kTriggerModesDaq, 0x20000);
 
-    info.UseExtTrigger = ParamFlag(read(1281));
-    info.UseDioOutput = ParamFlag(read(1301));
-    info.UseMultiplex = ParamFlag(read(1302));
-    info.UseExtraCtr = ParamFlag(read(1320));
-    info.ExtClock.Enable = ParamFlag(read(1282));
-    info.ExtClock.Divisor = int32_t(read(522));
+    info.UseExtTrigger = ParamFlag(read(QlParam::ExtTriggerEnable));
+    info.UseDioOutput = ParamFlag(read(QlParam::DioOutput));
+    info.UseMultiplex = ParamFlag(read(QlParam::MultiplexMode));
+    info.UseExtraCtr = ParamFlag(read(QlParam::ExtraCtrEnable));
+    info.ExtClock.Enable = ParamFlag(read(QlParam::ExtClockEnable));
+    info.ExtClock.Divisor = int32_t(read(QlParam::ExtClockDivisor));
 
-    const uint32_t clock = words.ExtClock = read(524);
+    const uint32_t clock = words.ExtClock = read(QlParam::ExtClockMode);
     TClkDivRec& ext = info.ExtClock;
     ext.AsyncSel = int32_t(clock & 0xF70000);
     ext.Mode = int32_t(clock & 0xF0000F);
@@ -76,12 +77,11 @@ void readDaqSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     ext.OutputMuxSel = int32_t(clock & 0xFF00000);
     ext.OutputMode = int32_t(clock & 0xF00F00);
 
-    for (int k = 0; k < 2; ++k) {
+    for (uint32_t k = 0; k < 2; ++k) {
         TClkDivRec& out = info.ClkOut[k];
-        const TClkOutParamIds& ids = kClkOutParams[k];
-        out.Enable = ParamFlag(read(ids.Enable));
-        out.Divisor = int32_t(read(ids.Divisor));
-        const uint32_t mode = read(ids.Mode);
+        out.Enable = ParamFlag(read(QlParam::ClkOutEnable(k)));
+        out.Divisor = int32_t(read(QlParam::ClkOutDivisor(k)));
+        const uint32_t mode = read(QlParam::ClkOutMode(k));
         if (k == 0) words.ClkOut0 = mode;
         out.UseAsync = hasAll(mode, 0x81000);
         out.Timebase = hasAll(mode, 0x80100) ? 0x80100 : 0x80000;
@@ -98,8 +98,8 @@ void startAndAsync(TClkDivRec& r, uint32_t v) {
 void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWords& words) {
     const bool older = IsOlderModel(info.SpecInfo.ModelNo);
 
-    info.UseExtTrigger = ParamFlag(read(1281));
-    const uint32_t trigger = read(262);
+    info.UseExtTrigger = ParamFlag(read(QlParam::ExtTriggerEnable));
+    const uint32_t trigger = read(QlParam::ExtTriggerWord);
     if (!older) {
         TExtTriggerRec& t = info.ExtTrigger;
         t.Mode = firstContained(trigger, kTriggerModesDsa, 0x20000);
@@ -113,23 +113,23 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
         t.Timebase = int32_t(trigger & kTimebaseMask);
     }
 
-    info.UsePacked = ParamFlag(read(1283));
-    if (!older) info.UseDioOutput = ParamFlag(read(1301));
+    info.UsePacked = ParamFlag(read(QlParam::PackedDataMode));
+    if (!older) info.UseDioOutput = ParamFlag(read(QlParam::DioOutput));
 
     if (!older) {
         for (uint32_t k = 0; k < 3; ++k) {
             TClkDivRec& d = info.DivSig[k];
             d.Enable = true;
-            const uint32_t v = read(562 + 3 * k);
+            const uint32_t v = read(QlParam::DivSigMode(k));
             d.Multiplier = 0;
             d.Divisor = 0;
             const uint32_t timebase = v & kTimebaseMask;
             d.UseMultiplier = timebase == 0x81000;
             d.Timebase = int32_t(timebase);
             if (d.UseMultiplier)
-                d.Multiplier = int32_t(read(563 + 3 * k));
+                d.Multiplier = int32_t(read(QlParam::DivSigMultiplier(k)));
             else
-                d.Divisor = int32_t(read(561 + 3 * k));
+                d.Divisor = int32_t(read(QlParam::DivSigDivisor(k)));
             startAndAsync(d, v);
             d.Mode = int32_t(timebase);
         }
@@ -140,23 +140,23 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     };
 
     TClkDivRec& out0 = info.ClkOut[0];
-    out0.Enable = ParamFlag(read(1286));
-    const uint32_t v0 = words.ClkOut0 = read(514);
+    out0.Enable = ParamFlag(read(QlParam::ClkOut0Enable));
+    const uint32_t v0 = words.ClkOut0 = read(QlParam::ClkOut0Mode);
     out0.Multiplier = 0;
     out0.Divisor = 0;
     out0.Mode = outputMode(v0);
     if (older) {
         out0.UseMultiplier = false;
         out0.Timebase = 0x80000;
-        out0.Divisor = int32_t(read(513));
+        out0.Divisor = int32_t(read(QlParam::ClkOut0Divisor));
         startAndAsync(out0, v0);
     } else {
         out0.Timebase = int32_t(v0 & kTimebaseMask);
     }
 
     TClkDivRec& out1 = info.ClkOut[1];
-    out1.Enable = ParamFlag(read(1287));
-    const uint32_t v1 = read(519);
+    out1.Enable = ParamFlag(read(QlParam::ClkOut1Enable));
+    const uint32_t v1 = read(QlParam::ClkOut1Mode);
     out1.Multiplier = 0;
     out1.Divisor = 0;
     out1.Mode = outputMode(v1);
@@ -164,12 +164,12 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
         out1.UseMultiplier = hasAll(v1, 0x200008);
         if (out1.UseMultiplier) {
             out1.Timebase = 0x81000;
-            out1.Multiplier = int32_t(read(520));
+            out1.Multiplier = int32_t(read(QlParam::ClkOut1Multiplier));
         } else {
             out1.Timebase = 0x80000;
-            out1.Divisor = int32_t(read(518));
+            out1.Divisor = int32_t(read(QlParam::ClkOut1Divisor));
         }
-        out1.UseInternal = ParamFlag(read(1288));
+        out1.UseInternal = ParamFlag(read(QlParam::ClkOut1UseInternal));
         startAndAsync(out1, v1);
     } else {
         out1.Timebase = int32_t(v1 & kTimebaseMask);
@@ -177,26 +177,27 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
 
     if (!older) {
         TClkDivRec& ext = info.ExtClock;
-        ext.Enable = ParamFlag(read(1282));
-        const uint32_t v = words.ExtClock = read(524);
+        ext.Enable = ParamFlag(read(QlParam::ExtClockEnable));
+        const uint32_t v = words.ExtClock = read(QlParam::ExtClockMode);
         ext.Multiplier = 0;
         ext.Divisor = 0;
         ext.Mode = firstContained(v, {0x100400, 0x100200, 0x100100}, 0x100000);
         ext.Timebase = int32_t(v & kTimebaseMask);
         ext.UseOutput = hasAll(v, 0x100010);
-        info.AdcSyncMode = int32_t(read(576));
+        info.AdcSyncMode = int32_t(read(QlParam::AdcSyncMode));
     }
 
-    info.UseExtraCtr = ParamFlag(read(1320));
-    info.UseExtPLLClock = info.SpecInfo.SupportExtPLLClock && ParamFlag(read(1321));
+    info.UseExtraCtr = ParamFlag(read(QlParam::ExtraCtrEnable));
+    info.UseExtPLLClock =
+        info.SpecInfo.SupportExtPLLClock && ParamFlag(read(QlParam::ExtPllClockEnable));
     for (TSenseInfo& sense : info.SenseInfo)
         sense.UseExtGND = false;
     if (info.SpecInfo.ModelNo & 0x400) {
-        info.SenseInfo[0].UseExtGND = ParamFlag(read(1536));
-        info.SenseInfo[1].UseExtGND = ParamFlag(read(1537));
+        info.SenseInfo[0].UseExtGND = ParamFlag(read(QlParam::SenseSelect1));
+        info.SenseInfo[1].UseExtGND = ParamFlag(read(QlParam::SenseSelect2));
         if (info.SpecInfo.ModelNo & 0x2000) {
-            info.SenseInfo[2].UseExtGND = ParamFlag(read(1538));
-            info.SenseInfo[3].UseExtGND = ParamFlag(read(1539));
+            info.SenseInfo[2].UseExtGND = ParamFlag(read(QlParam::SenseSelect3));
+            info.SenseInfo[3].UseExtGND = ParamFlag(read(QlParam::SenseSelect4));
         }
     }
 }
@@ -245,13 +246,12 @@ TBoardSettingWords ReadBoardSettings(Program program, TBoardInfo& info, const Pa
 }
 
 void ReadCtrClockOuts(TBoardInfo& info, const ParamReader& read) {
-    for (int k = 0; k < 2; ++k) {
+    for (uint32_t k = 0; k < 2; ++k) {
         TCtrClkOut& c = info.CtrClkOut[k];
-        const TCtrClkOutParamIds& ids = kCtrClkOutParams[k];
-        c.High = int32_t(read(ids.Base));
-        c.Low = int32_t(read(ids.Base + 1));
-        c.Flags = read(ids.Base + 2);
-        c.Enable = ParamFlag(read(ids.Enable));
+        c.High = int32_t(read(QlParam::CtrClkOutHigh(k)));
+        c.Low = int32_t(read(QlParam::CtrClkOutLow(k)));
+        c.Flags = read(QlParam::CtrClkOutFlags(k));
+        c.Enable = ParamFlag(read(QlParam::CtrClkOutEnable(k)));
     }
 }
 

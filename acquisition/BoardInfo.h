@@ -131,22 +131,6 @@ public:
 // A flag parameter's value: set when its low byte is not zero.
 bool ParamFlag(uint32_t value);
 
-// Parameter ids of the two clock outputs.
-struct TClkOutParamIds {
-    uint32_t Enable;
-    uint32_t Divisor;
-    uint32_t Mode;
-};
-inline constexpr TClkOutParamIds kClkOutParams[2] = {{1286, 513, 514}, {1287, 518, 519}};
-
-// Parameter ids of the two counter clock outputs: high count, low count and flags follow
-// each other from Base.
-struct TCtrClkOutParamIds {
-    uint32_t Base;
-    uint32_t Enable;
-};
-inline constexpr TCtrClkOutParamIds kCtrClkOutParams[2] = {{529, 1318}, {545, 1319}};
-
 // Reads one board parameter, raising the board error when the library refuses.
 using ParamReader = std::function<uint32_t(uint32_t id)>;
 

@@ -5,6 +5,7 @@
 
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
+#include "board/ParamIds.h"
 #include "calibration/fCalSetInfo.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
@@ -149,9 +150,9 @@ void TfrmMain::EnumerateBoards() {
                 ReadCtrClockOuts(*info, read);
             }
             if (!isDsa()) {
-                info->SupportCTR_ADJ = ParamFlag(read(1536));
-                info->SupportSubCTR = ParamFlag(read(1537));
-                info->MaxChannelCountSubCTR = read(1538);
+                info->SupportCTR_ADJ = ParamFlag(read(QlParam::SupportCounterAdjust));
+                info->SupportSubCTR = ParamFlag(read(QlParam::SupportSubCounter));
+                info->MaxChannelCountSubCTR = read(QlParam::SubCounterChannelCount);
             }
             SetBoardIdentity(*info, pci, ids);
             info->MaxChannelCountAI = int32_t(spec.MaxChannelCountAI);
@@ -223,7 +224,8 @@ void TfrmMain::SelectBoard() {
             info->Master = pci.Master;
         }
     } else {
-        Check(QlSetParam(uint32_t(SyncBoardNo), 2563, aEvent ? aEvent->handle() : 0));
+        Check(
+            QlSetParam(uint32_t(SyncBoardNo), QlParam::EventHandle, aEvent ? aEvent->handle() : 0));
     }
 
     ShowBoardInfo(*info);
@@ -235,7 +237,7 @@ void TfrmMain::SelectBoard() {
     if (isDsa()) {
         chkIsSupportSubCTR->setChecked(info->SpecInfo.SupportSubCTR);
         uint32_t v = 0;
-        QlGetParam(board, 2049, &v);
+        QlGetParam(board, QlParam::BoardFlag, &v);
         CheckBox1->setChecked(ParamFlag(v));
     }
 
@@ -334,7 +336,7 @@ void TfrmMain::chkUseMasterSlaveClick() {
         }
         SelectBoard();
     }
-    const uint32_t status = ReadParam(uint32_t(SyncBoardNo), 1827);
+    const uint32_t status = ReadParam(uint32_t(SyncBoardNo), QlParam::GroupStatus);
     (isDsa() ? Edit8 : Edit5)->setText(QString::number(status));
 }
 
