@@ -6,8 +6,8 @@
 // All run out of place on an input they leave alone.
 // The counter "err" is the largest deviation from FFTW relative to FFTW's largest output.
 
-#include "spectrum/Spectrum.h"
 #include "spectrum/Fft.h"
+#include "spectrum/Spectrum.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

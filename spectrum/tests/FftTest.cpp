@@ -1,5 +1,5 @@
-#include "spectrum/Spectrum.h"
 #include "spectrum/Fft.h"
+#include "spectrum/Spectrum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,109 @@
+#include "platform/WindowKit.h"
+#include "platform/HandOver.h"
+
+#include "platform/Convert.h"
+#include "tests/DialogRecorder.h"
+
+#include <QPushButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A handler's error is shown over its window and goes no further; the next signal runs the
+// handler again.
+TEST(WindowKit, GuardedHandlersShowTheirErrors) {
+    DialogRecorder recorder;
+    QWidget window;
+    auto* button = named<QPushButton>("btnGo", QStringLiteral("Go"), &window);
+    int runs = 0;
+    onSignal(&window, button, &QPushButton::clicked, [&] {
+        ++runs;
+        throw std::runtime_error("Cannot Start");
+    });
+    button->click();
+    button->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(recorder.messages, QStringList({"Cannot Start", "Cannot Start"}));
+    EXPECT_EQ(window.findChild<QPushButton*>("btnGo"), button);
+}
+
+TEST(WindowKit, CellsOutsideTheGridAreLeftAlone) {
+    std::unique_ptr<QTableWidget> grid(makeGrid("grdTest", {"No.", "Value"}, {40, 80}));
+    setCellText(grid.get(), 0, 1, "12");
+    setCellText(grid.get(), 0, 1, "13");
+    setCellText(grid.get(), 1, 0, "x");
+    setCellText(grid.get(), 0, 2, "x");
+    setCellText(grid.get(), -1, 0, "x");
+    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_NE(grid->item(0, 1), nullptr);
+    EXPECT_EQ(grid->item(0, 1)->text(), "13");
+    EXPECT_EQ(grid->item(0, 0), nullptr);
+}
+
+TEST(WindowKit, HexEditReadsWhatWasTypedAndNamesBadText) {
+    HexEdit edit(8);
+    edit.setValue(0x1A2B);
+    EXPECT_EQ(edit.text(), "00001A2B");
+    edit.setText("ffffffff");
+    EXPECT_EQ(edit.value(), 0xFFFFFFFFu);
+    edit.setText("12G");
+    try {
+        (void)edit.value();
+        FAIL() << "a bad text must raise";
+    } catch (const ConvertError& e) {
+        EXPECT_NE(std::string(e.what()).find("12G"), std::string::npos) << e.what();
+    }
+}
+
+// A state with lines: merging keeps the newest value and every line in order.
+struct Status {
+    int value = 0;
+    QStringList lines;
+    void merge(Status&& later) {
+        value = later.value;
+        lines += later.lines;
+    }
+    std::size_t backlog() const { return std::size_t(lines.size()); }
+};
+
+TEST(HandOver, NewestStateWinsAndLinesKeepTheirOrder) {
+    HandOver<Status> box;
+    EXPECT_EQ(box.post({1, {"a"}}), 1u);
+    EXPECT_EQ(box.post({2, {"b", "c"}}), 3u);
+    box.update([](Status& s) { s.lines << "d"; });
+    EXPECT_EQ(box.backlog(), 4u);
+    const auto taken = box.take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->value, 2);
+    EXPECT_EQ(taken->lines, QStringList({"a", "b", "c", "d"}));
+    EXPECT_FALSE(box.take());
+    EXPECT_EQ(box.backlog(), 0u);
+}
+
+// A worker posting while the window takes: no line is lost or reordered.
+TEST(HandOver, EveryLineArrivesOnceInOrderAcrossThreads) {
+    HandOver<Status> box;
+    constexpr int kLines = 20000;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < kLines; ++i)
+            box.post({i, {QString::number(i)}});
+    }));
+    worker->start();
+    QStringList seen;
+    while (!worker->isFinished() || box.backlog() > 0)
+        if (auto s = box.take()) seen += s->lines;
+    worker->wait();
+    if (auto s = box.take()) seen += s->lines;
+    ASSERT_EQ(seen.size(), kLines);
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(seen[i], QString::number(i));
+}
+
+} // namespace
