@@ -6,71 +6,112 @@
 
 namespace {
 
-bool Weights(int w) {
-    return w >= 1 && w < cWindowCount;
+// The angle 2 pi i / (N - 1) of the cosine windows.
+double Angle(int N, int i) {
+    return 2 * std::numbers::pi * i / (N - 1);
 }
 
-// w(i) of the windows other than Bartlett.
-double Weight(int N, int w, int i) {
-    const double x = double(i) / N;
-    const double a = 2 * std::numbers::pi * i / (N - 1);
-    switch (w) {
-    case 2:
-        return 0.54 - 0.46 * std::cos(a);
-    case 3:
-        return 0.5 - 0.5 * std::cos(a);
-    case 4:
-        return 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a);
-    case 5:
-        return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) -
-               0.01168 * std::cos(3 * a);
-    case 6:
-        return 4 * x * (1 - x);
-    case 7: {
-        const double u = 12.5 * (i - N / 2.0) / (2.0 * N);
-        return std::exp(-0.5 * u * u);
-    }
-    case 8:
-        return std::exp(-24.5 * (x * x - x + 0.25));
-    case 9:
-        return std::exp(-40.5 * (x * x - x + 0.25));
-    case 10:
-        return 1 - 1.93 * std::cos(a) + 1.29 * std::cos(2 * a) - 0.388 * std::cos(3 * a) +
-               0.028 * std::cos(4 * a);
-    default:
-        return 1;
-    }
+// i / N of the windows written over the unit interval.
+double Fraction(int N, int i) {
+    return double(i) / N;
+}
+
+int AllPoints(int N) {
+    return N;
+}
+
+// exp(-2 a^2 (x - 1/2)^2), k = 2 a^2.
+template <double k> double Gaussian(int N, int i) {
+    const double x = Fraction(N, i);
+    return std::exp(-k * (x * x - x + 0.25));
+}
+
+// Bartlett rises over the first floor(N/2) points and falls over as many; with N odd the
+// last point is left out. Each pair i, floor(N/2) + i weighs i / (N/2) + 1 - i / (N/2) = 1,
+// so the weights add up to exactly floor(N/2).
+double BartlettWeight(int N, int i) {
+    const int h = N / 2;
+    const double half = N / 2.0;
+    return i < h ? i / half : 1 - (i - h) / half;
+}
+
+const WindowFunction kWindowFunctions[] = {
+    {"Rectangular", nullptr, AllPoints, nullptr},
+    {"Bartlett", BartlettWeight, [](int N) { return N / 2 * 2; },
+     [](int N) { return double(N / 2); }},
+    {"Hamming", [](int N, int i) { return 0.54 - 0.46 * std::cos(Angle(N, i)); }, AllPoints,
+     nullptr},
+    {"Hanning", [](int N, int i) { return 0.5 - 0.5 * std::cos(Angle(N, i)); }, AllPoints, nullptr},
+    {"Blackman",
+     [](int N, int i) {
+         const double a = Angle(N, i);
+         return 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a);
+     },
+     AllPoints, nullptr},
+    {"Blackman-Harris",
+     [](int N, int i) {
+         const double a = Angle(N, i);
+         return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) -
+                0.01168 * std::cos(3 * a);
+     },
+     AllPoints, nullptr},
+    {"Welch",
+     [](int N, int i) {
+         const double x = Fraction(N, i);
+         return 4 * x * (1 - x);
+     },
+     AllPoints, nullptr},
+    {"Gaussian(a=2.5)",
+     [](int N, int i) {
+         const double u = 12.5 * (i - N / 2.0) / (2.0 * N);
+         return std::exp(-0.5 * u * u);
+     },
+     AllPoints, nullptr},
+    {"Gaussian(a=3.5)", Gaussian<24.5>, AllPoints, nullptr},
+    {"Gaussian(a=4.5)", Gaussian<40.5>, AllPoints, nullptr},
+    {"Flat Top",
+     [](int N, int i) {
+         const double a = Angle(N, i);
+         return 1 - 1.93 * std::cos(a) + 1.29 * std::cos(2 * a) - 0.388 * std::cos(3 * a) +
+                0.028 * std::cos(4 * a);
+     },
+     AllPoints, nullptr},
+};
+static_assert(std::size(kWindowFunctions) == cWindowCount);
+
+// The window of item w when it weights anything.
+const WindowFunction* Weighting(int w) {
+    if (w < 0 || w >= cWindowCount || !kWindowFunctions[w].Weight) return nullptr;
+    return &kWindowFunctions[w];
 }
 
 } // namespace
 
+std::span<const WindowFunction> WindowFunctions() {
+    return kWindowFunctions;
+}
+
 double WindowCorrection(int N, int w) {
-    if (!Weights(w)) return 1;
+    const WindowFunction* f = Weighting(w);
+    if (!f) return 1;
     double sum = 0;
-    if (w == 1) {
-        // Points i and floor(N/2) + i weigh i / (N/2) and 1 - i / (N/2): each pair adds 1.
-        sum = N / 2;
+    if (f->WeightSum) {
+        sum = f->WeightSum(N);
     } else {
-        for (int i = 0; i < N; ++i)
-            sum += Weight(N, w, i);
+        for (int i = 0, n = f->Points(N); i < n; ++i)
+            sum += f->Weight(N, i);
     }
     return sum != 0 ? N / sum : 1;
 }
 
 double WindowFactor(int N, int w, double c, int i) {
-    if (!Weights(w)) return 1;
-    if (w == 1) {
-        const int h = N / 2;
-        const double half = N / 2.0;
-        if (i < h) return c * (i / half);
-        if (i < 2 * h) return c * (1 - (i - h) / half);
-        return 1; // the odd point out of an odd length
-    }
-    return c * Weight(N, w, i);
+    const WindowFunction* f = Weighting(w);
+    if (!f || i >= f->Points(N)) return 1;
+    return c * f->Weight(N, i);
 }
 
 void ApplyWindow(TComplex* data, int N, int w, double c) {
-    if (!Weights(w)) return;
+    if (!Weighting(w)) return;
     for (int i = 0; i < N; ++i) {
         const double f = WindowFactor(N, w, c, i);
         data[i].Re *= f;
@@ -94,7 +135,7 @@ TSpectrum::TSpectrum(int n0, Path path, FftIsa isa)
 }
 
 void TSpectrum::PrepareWindow(int window) {
-    const bool weighted = Weights(window);
+    const bool weighted = Weighting(window) != nullptr;
     if (window == FWindow || (!weighted && !FWeighted)) {
         FWindow = window;
         return;

@@ -6,16 +6,28 @@
 #include "spectrum/Fft.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
-// Item indexes of cmbWinFunc: 0 "Rectangular", 1 "Bartlett", 2 "Hamming", 3 "Hanning",
-// 4 "Blackman", 5 "Blackman-Harris", 6 "Welch", 7..9 "Gaussian(a=2.5/3.5/4.5)", 10 "Flat Top".
-// Any other index (no item selected) weights nothing.
+// One window function of the spectrum page. Its index in WindowFunctions() is the item index of
+// cmbWinFunc; any other index (no item selected) weights nothing.
+struct WindowFunction {
+    const char* Name; // the item's text
+    // w(i) of the first Points(N) points; nullptr for the window that weights nothing.
+    double (*Weight)(int N, int i);
+    // How many points from the first it weights; the others keep their value.
+    int (*Points)(int N);
+    // S, the sum of the weights, where it has a closed form; nullptr sums Weight.
+    double (*WeightSum)(int N);
+};
+
+// The windows in the order of cmbWinFunc: "Rectangular", "Bartlett", "Hamming", "Hanning",
+// "Blackman", "Blackman-Harris", "Welch", "Gaussian(a=2.5/3.5/4.5)", "Flat Top".
+std::span<const WindowFunction> WindowFunctions();
 inline constexpr int cWindowCount = 11;
 
 // The amplitude correction c = N / S, S the sum of the weights over the points the window
-// weights (floor(N/2) for Bartlett), so a sine keeps its amplitude in the spectrum. 1 where
-// nothing is weighted.
+// weights, so a sine keeps its amplitude in the spectrum. 1 where nothing is weighted.
 double WindowCorrection(int N, int w);
 
 // Multiplies Re and Im of every point the window weights by c * w(i). Nothing for w = 0 or an
