@@ -1,6 +1,7 @@
 #include "board/BoardError.h"
 
 #include "board/BoardLibrary.h"
+#include "board/ErrorCodes.h"
 #include "board/ParamIds.h"
 
 #include <algorithm>
@@ -10,39 +11,40 @@
 namespace {
 
 constexpr std::array<std::pair<int32_t, const char*>, 26> kCommonTexts{{
-    {0x000, ""},
-    {0x101, "Board not Found"},
-    {0x102, "Cannot open Board"},
-    {0x103, "Master Board not Exists"},
-    {0x201, "Acq. already started"},
-    {0x202, "Acq. not started"},
-    {0x203, "Must added channel 1 or more"},
-    {0x204, "Cannot Configure"},
-    {0x205, "Cannot Start"},
-    {0x206, "Cannot update cal. Info"},
-    {0x301, "Invalid Board No."},
-    {0x302, "Invalid Channel No."},
-    {0x303, "Invalid Channel Count"},
-    {0x304, "Invalid parameter Value"},
-    {0x305, "Invalid parameter ID"},
-    {0x306, "Invalid IOCTL CODE"},
-    {0x307, "Cannot supported function"},
-    {0x401, "Cannot open DMA"},
-    {0x402, "Cannot start DMA"},
-    {0x701, "Not Assigned DMA Buffer"},
-    {0x702, "Invalid Block Count"},
-    {0x901, "DMA Error"},
-    {0x902, "FIFO Full Error"},
-    {0x903, "Interrupt is not Cleared"},
-    {0x904, "Buffer Overwrite"},
-    {0xA01, "Timeout"},
+    {QlError::None, ""},
+    {QlError::BoardNotFound, "Board not Found"},
+    {QlError::CannotOpenBoard, "Cannot open Board"},
+    {QlError::MasterNotExists, "Master Board not Exists"},
+    {QlError::AlreadyStarted, "Acq. already started"},
+    {QlError::NotStarted, "Acq. not started"},
+    {QlError::NoChannels, "Must added channel 1 or more"},
+    {QlError::CannotConfigure, "Cannot Configure"},
+    {QlError::CannotStart, "Cannot Start"},
+    {QlError::CannotUpdateCalInfo, "Cannot update cal. Info"},
+    {QlError::InvalidBoardNo, "Invalid Board No."},
+    {QlError::InvalidChannelNo, "Invalid Channel No."},
+    {QlError::InvalidChannelCount, "Invalid Channel Count"},
+    {QlError::InvalidValue, "Invalid parameter Value"},
+    {QlError::InvalidParamId, "Invalid parameter ID"},
+    {QlError::InvalidIoctlCode, "Invalid IOCTL CODE"},
+    {QlError::NotSupported, "Cannot supported function"},
+    {QlError::CannotOpenDma, "Cannot open DMA"},
+    {QlError::CannotStartDma, "Cannot start DMA"},
+    {QlError::NoDmaBuffer, "Not Assigned DMA Buffer"},
+    {QlError::InvalidBlockCount, "Invalid Block Count"},
+    {QlError::DmaError, "DMA Error"},
+    {QlError::FifoFull, "FIFO Full Error"},
+    {QlError::InterruptNotCleared, "Interrupt is not Cleared"},
+    {QlError::BufferOverwrite, "Buffer Overwrite"},
+    {QlError::Timeout, "Timeout"},
 }};
 
 } // namespace
 
 std::string BoardErrorText(Program program, int32_t code) {
-    if (code == 0x207 && program == Program::Daq) return "Connot Assign Master board";
-    if (code == 0xA02 && program == Program::Dsa) return "Cannot support x64 DMA";
+    if (code == QlError::CannotAssignMaster && program == Program::Daq)
+        return "Connot Assign Master board";
+    if (code == QlError::NoX64Dma && program == Program::Dsa) return "Cannot support x64 DMA";
     const auto it = std::find_if(kCommonTexts.begin(), kCommonTexts.end(),
                                  [code](const auto& e) { return e.first == code; });
     return it != kCommonTexts.end() ? it->second : "Unknown Error";

@@ -37,7 +37,7 @@ template <class Record> void checkRecord(const Record* r, uint32_t elements) {
     bool complete = r->BufferPosArr && r->BufferIncArr && r->ReadBlockArr;
     if constexpr (requires { r->BufferAbsStartPosArr; })
         complete = complete && r->BufferAbsStartPosArr && r->BufferAbsEndPosArr;
-    if (!complete) throw SimFail{kErrInvalidValue};
+    if (!complete) throw SimFail{QlError::InvalidValue};
 }
 
 template <class Record>
@@ -75,7 +75,7 @@ inline int64_t scanPosition(const char* entry, uint32_t board, Position which) {
     return lib().value<int64_t>(entry, board, -1, [&](SimLibrary& s) {
         s.board(board);
         const Acquisition* run = s.acquisitionOf(board);
-        if (!run) throw SimFail{kErrNotStarted};
+        if (!run) throw SimFail{QlError::NotStarted};
         return run->scans(which);
     });
 }

@@ -44,10 +44,11 @@ bool copyBlocks(const char* entry, uint32_t board, bool group, int32_t blocks, f
         const void* const arrays[] = {ai, ctr, di};
         for (size_t kind = 0; kind < 3; ++kind)
             if (!arrays[kind] && s.acquisition(board, group).elements(ChannelKind(kind)))
-                throw SimFail{kErrInvalidValue};
-        if (blocks <= 0) throw SimFail{kErrInvalidBlockCount};
+                throw SimFail{QlError::InvalidValue};
+        if (blocks <= 0) throw SimFail{QlError::InvalidBlockCount};
         Acquisition& run = s.awaitBlocks(board, group, uint32_t(blocks));
-        if (firstBlock && *firstBlock != uint32_t(run.nextBlock())) throw SimFail{kErrInvalidValue};
+        if (firstBlock && *firstBlock != uint32_t(run.nextBlock()))
+            throw SimFail{QlError::InvalidValue};
         run.copy(uint32_t(blocks), ai, ctr, di);
     });
 }
@@ -109,7 +110,7 @@ QL_EXPORT bool QlSyncGetDataEx4(uint32_t board, uint32_t* boardsA, int32_t* read
         const Acquisition& run = s.acquisition(board, true);
         const uint32_t ready = uint32_t(run.ready());
         if (ready == 0) run.check();
-        if (!boardsA || !boardsB) throw SimFail{kErrInvalidValue};
+        if (!boardsA || !boardsB) throw SimFail{QlError::InvalidValue};
         for (uint32_t b = 0; b < s.boardCount(); ++b) {
             boardsA[b] = run.involves(b) ? ready : 0;
             boardsB[b] = run.involves(b) ? uint32_t(run.nextBlock()) : 0;
@@ -121,7 +122,8 @@ QL_EXPORT bool QlSyncGetDataEx4(uint32_t board, uint32_t* boardsA, int32_t* read
 QL_EXPORT bool QlSyncReadEasyEx_LV(uint32_t board, uint32_t* boardsB, int32_t r, float* ai,
                                    int32_t* ctr, uint32_t* di) {
     if (!boardsB)
-        return lib().call(__func__, board, [](SimLibrary&) { throw SimFail{kErrInvalidValue}; });
+        return lib().call(__func__, board,
+                          [](SimLibrary&) { throw SimFail{QlError::InvalidValue}; });
     return copyBlocks(__func__, board, true, r, ai, ctr, di, boardsB + board);
 }
 

@@ -14,9 +14,9 @@ inline constexpr size_t kCounterResetByte = 2;
 
 // Filter and transfer-mode codes a counter accepts.
 inline void checkCounterCodes(int32_t transferMode, std::initializer_list<int32_t> filters) {
-    if (transferMode < 0 || transferMode > 3) throw SimFail{kErrInvalidValue};
+    if (transferMode < 0 || transferMode > 3) throw SimFail{QlError::InvalidValue};
     for (int32_t f : filters)
-        if (f < 0 || f > 7) throw SimFail{kErrInvalidValue};
+        if (f < 0 || f > 7) throw SimFail{QlError::InvalidValue};
 }
 
 // Registers a counter channel with its set-up record.
@@ -27,7 +27,7 @@ bool addCounter(const char* entry, uint32_t board, bool group, uint32_t channel,
         const Record& r = deref(record);
         checkCounterCodes(r.TransferMode, {r.AuxFilter, r.GateFilter, r.SourceFilter});
         if constexpr (requires { r.SubCtrMode; }) // counters that carry their sub-counter set-up
-            if (r.SubCtrMode > 3 || r.SubCtrSigType > 3) throw SimFail{kErrInvalidValue};
+            if (r.SubCtrMode > 3 || r.SubCtrSigType > 3) throw SimFail{QlError::InvalidValue};
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
         storeBytes(ref.board.ctr[ref.local].record, r);
         s.addChannel(board, group, ChannelKind::CTR, channel);
@@ -83,7 +83,7 @@ bool getDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, 
 inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t channel,
                       const void* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
-        if (!prop) throw SimFail{kErrInvalidValue};
+        if (!prop) throw SimFail{QlError::InvalidValue};
         s.channel(board, group, ChannelKind::DI, channel);
     });
 }

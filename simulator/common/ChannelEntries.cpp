@@ -38,9 +38,10 @@ bool addDi(const char* entry, uint32_t board, bool group, uint32_t channel,
     return lib().call(entry, board, [&](SimLibrary& s) {
         const TQlChannelDI& r = deref(record);
         const ChannelRef ref = s.channel(board, group, ChannelKind::DI, channel);
-        if (r.Use32bit > 1 || (r.Use32bit && !ref.board.def.di32)) throw SimFail{kErrInvalidValue};
+        if (r.Use32bit > 1 || (r.Use32bit && !ref.board.def.di32))
+            throw SimFail{QlError::InvalidValue};
         for (int32_t code : r.BitFilter)
-            if (code < 0 || code > 7) throw SimFail{kErrInvalidValue};
+            if (code < 0 || code > 7) throw SimFail{QlError::InvalidValue};
         storeBytes(ref.board.di[ref.local].record, r);
         s.addChannel(board, group, ChannelKind::DI, channel);
     });

@@ -98,7 +98,7 @@ QL_EXPORT bool QlWriteEeprom(uint32_t board) {
 
 QL_EXPORT bool QlSetCalMode(uint32_t board, int32_t mode) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
-        if (mode < 0) throw SimFail{kErrInvalidValue};
+        if (mode < 0) throw SimFail{QlError::InvalidValue};
         s.board(board).calMode = mode;
     });
 }
@@ -112,7 +112,7 @@ QL_EXPORT bool QlSyncGetEncoderPulseCount(uint32_t board, uint32_t channel, int3
 
 QL_EXPORT bool QlSyncSetEncoderPulseCount(uint32_t board, uint32_t channel, int32_t pulseCount) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
-        if (pulseCount <= 0) throw SimFail{kErrInvalidValue};
+        if (pulseCount <= 0) throw SimFail{QlError::InvalidValue};
         const ChannelRef ref = s.channel(board, true, ChannelKind::CTR, channel);
         ref.board.ctr[ref.local].encoderPulses = pulseCount;
     });

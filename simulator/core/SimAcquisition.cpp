@@ -81,7 +81,7 @@ void Acquisition::runClock() {
             const uint64_t due = dueBlocks(std::chrono::steady_clock::now());
             // More than a ring behind the clock: the board's FIFO filled while nobody fetched it.
             if (due > produced_ + blockCount())
-                fail(kErrFifoFull);
+                fail(QlError::FifoFull);
             else
                 produce(due - produced_);
         }
@@ -101,7 +101,7 @@ void Acquisition::produce(uint64_t blocks) {
         }
         const int64_t keepFrom = held_ >= 0 ? held_ : int64_t(next_);
         if (int64_t(produced_) - keepFrom >= int64_t(blockCount())) {
-            fail(kErrBufferOverwrite);
+            fail(QlError::BufferOverwrite);
             break;
         }
         for (const auto& stream : streams_)
@@ -170,7 +170,7 @@ void Acquisition::copy(uint32_t blocks, float* ai, int32_t* ctr, uint32_t* di) {
     held_ = -1;
     if (ready() < blocks) {
         check();
-        throw SimFail{kErrInvalidBlockCount};
+        throw SimFail{QlError::InvalidBlockCount};
     }
     void* const out[3] = {ai, ctr, di};
     const size_t points = size_t(blocks) * setup_.shape.scanSize;

@@ -17,12 +17,12 @@ LowBuffer::LowBuffer(size_t bytes) : size_(bytes) {
     if (bytes == 0) return;
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (p == MAP_FAILED) throw SimFail{kErrNoDmaBuffer};
+    if (p == MAP_FAILED) throw SimFail{QlError::NoDmaBuffer};
     data_ = static_cast<uint8_t*>(p);
     // A positive 32-bit address survives sign extension unchanged.
     if (reinterpret_cast<uintptr_t>(p) + bytes > kAddressLimit) {
         release();
-        throw SimFail{kErrNoDmaBuffer};
+        throw SimFail{QlError::NoDmaBuffer};
     }
 }
 

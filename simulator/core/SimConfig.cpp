@@ -141,7 +141,8 @@ void setClock(SimConfig& c, int line, const std::string& key, const std::string&
 void setOverflow(OverflowDef& o, int line, const std::string& key, const std::string& value) {
     if (key == "code") {
         o.code = int32_t(number(line, value));
-        if (o.code != 0x902 && o.code != 0x904) fail(line, "expected 2306 or 2308: " + value);
+        if (o.code != QlError::FifoFull && o.code != QlError::BufferOverwrite)
+            fail(line, "expected 2306 or 2308: " + value);
     } else if (key == "board") {
         o.board = uint32_t(number(line, value));
     } else if (key == "after") {

@@ -3,6 +3,8 @@
 // The description of a substitute board set: which boards exist and which entries are made
 // to fail. Read from the file named by QLSIM_CONFIG, or the built-in set of each library.
 
+#include "board/ErrorCodes.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,9 +77,9 @@ struct Pacing {
 
 // Makes a running acquisition overflow as a board does whose reader fell behind.
 struct OverflowDef {
-    int32_t code = 0x904;          // 2306 FIFO full or 2308 buffer overwrite
-    std::optional<uint32_t> board; // only the acquisition this board leads
-    uint64_t after = 0;            // blocks the board still produces first
+    int32_t code = QlError::BufferOverwrite; // 2306 FIFO full or 2308 buffer overwrite
+    std::optional<uint32_t> board;           // only the acquisition this board leads
+    uint64_t after = 0;                      // blocks the board still produces first
 };
 
 struct SimConfig {

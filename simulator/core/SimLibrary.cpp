@@ -110,7 +110,7 @@ void SimLibrary::initialBoards() {
     boards_.clear();
     groups_.clear();
     faults_.clear();
-    if (!loaded) throw SimFail{kErrBoardNotFound};
+    if (!loaded) throw SimFail{QlError::BoardNotFound};
     overflows_ = config.overflows;
     pacing_ = config.pacing;
     for (const BoardDef& def : config.boards)
@@ -121,7 +121,7 @@ void SimLibrary::initialBoards() {
 }
 
 Board& SimLibrary::board(uint32_t no) {
-    if (no >= boards_.size()) throw SimFail{kErrInvalidBoard};
+    if (no >= boards_.size()) throw SimFail{QlError::InvalidBoardNo};
     return *boards_[no];
 }
 
@@ -134,7 +134,7 @@ void SimLibrary::close(uint32_t no) {
 }
 
 uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
-    if (id == kParamLastError) return uint32_t(tLastError);
+    if (id == QlParam::LastError) return uint32_t(tLastError);
     Board& b = board(no);
     if (id == kParamGroupStatus && b.params.known(id)) {
         const auto g = groupOf(no);
@@ -169,7 +169,7 @@ void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
 
 void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
     Board& b = board(no);
-    if (selector == 0 || (selector & ~kUpdateSelectors)) throw SimFail{kErrInvalidValue};
+    if (selector == 0 || (selector & ~kUpdateSelectors)) throw SimFail{QlError::InvalidValue};
     if ((selector & kUpdateCounters) && b.counterReset) {
         if (*b.counterReset < b.ctr.size()) ++b.ctr[*b.counterReset].resets;
         b.counterReset.reset();
@@ -214,17 +214,17 @@ void SimLibrary::syncSetMaster(uint32_t no, bool slaveMaster) {
 
 void SimLibrary::syncAddSlave(uint32_t no) {
     board(no);
-    if (groups_.empty()) throw SimFail{kErrMasterNotExists};
-    if (groupOf(no)) throw SimFail{kErrInvalidValue};
+    if (groups_.empty()) throw SimFail{QlError::MasterNotExists};
+    if (groupOf(no)) throw SimFail{QlError::InvalidValue};
     if (acquisitionOf(no) || acquisitionOf(groups_.back().master))
-        throw SimFail{kErrAlreadyStarted};
+        throw SimFail{QlError::AlreadyStarted};
     groups_.back().slaves.push_back(no);
 }
 
 void SimLibrary::syncClose(uint32_t master) {
     const auto it = std::find_if(groups_.begin(), groups_.end(),
                                  [master](const Group& g) { return g.master == master; });
-    if (it == groups_.end()) throw SimFail{kErrMasterNotExists};
+    if (it == groups_.end()) throw SimFail{QlError::MasterNotExists};
     retireInvolving(master, true);
     groups_.erase(it);
 }
@@ -233,7 +233,7 @@ Group& SimLibrary::group(uint32_t master) {
     board(master);
     for (Group& g : groups_)
         if (g.master == master) return g;
-    throw SimFail{kErrMasterNotExists};
+    throw SimFail{QlError::MasterNotExists};
 }
 
 void SimLibrary::checkTarget(uint32_t no, bool isGroup) {
@@ -262,7 +262,7 @@ ChannelRef SimLibrary::channel(uint32_t no, bool isGroup, ChannelKind kind, uint
         if (index < b.channelCount(kind)) return ChannelRef{b, member, index};
         index -= b.channelCount(kind);
     }
-    throw SimFail{kErrInvalidChannel};
+    throw SimFail{QlError::InvalidChannelNo};
 }
 
 void SimLibrary::addChannel(uint32_t no, bool isGroup, ChannelKind kind, uint32_t index) {
@@ -300,18 +300,18 @@ void SimLibrary::requireChannels(const std::vector<uint32_t>& members) {
     for (uint32_t member : members)
         for (const auto& list : board(member).registered)
             channels += list.size();
-    if (channels == 0) throw SimFail{kErrNoChannels};
+    if (channels == 0) throw SimFail{QlError::NoChannels};
 }
 
 void SimLibrary::checkAcquisitionParams(const Board& b) const {
     const double rate = b.params.rate();
-    if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{kErrInvalidValue};
+    if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{QlError::InvalidValue};
     // Keeps the counters' pulse arithmetic within 64 bits.
-    if (b.params.clockDivisor() > kMaxClockDivisor) throw SimFail{kErrInvalidValue};
+    if (b.params.clockDivisor() > kMaxClockDivisor) throw SimFail{QlError::InvalidValue};
     const uint32_t scans = b.params.raw(kParamScanSize);
-    if (scans == 0 || scans > kMaxScanSize) throw SimFail{kErrInvalidValue};
+    if (scans == 0 || scans > kMaxScanSize) throw SimFail{QlError::InvalidValue};
     const uint32_t blocks = b.params.raw(kParamBlockCount);
-    if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
+    if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{QlError::InvalidBlockCount};
 }
 
 // Configuring a running board stops its acquisition first, freeing its buffers.
@@ -329,10 +329,10 @@ void SimLibrary::configure(uint32_t no, bool isGroup) {
 void SimLibrary::start(uint32_t no, bool isGroup) {
     const std::vector<uint32_t> members = view(no, isGroup);
     for (uint32_t member : members)
-        if (acquisitionOf(member)) throw SimFail{kErrAlreadyStarted};
+        if (acquisitionOf(member)) throw SimFail{QlError::AlreadyStarted};
     requireChannels(members);
     for (uint32_t member : members)
-        if (!board(member).configured) throw SimFail{kErrCannotStart};
+        if (!board(member).configured) throw SimFail{QlError::CannotStart};
 
     // Every board runs on the leader's clock, scan size and ring size.
     const Board& lead = board(no);
@@ -361,7 +361,7 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
         it->second->startClock();
     } catch (const std::system_error&) {
         retire(it);
-        throw SimFail{kErrCannotStart};
+        throw SimFail{QlError::CannotStart};
     }
 }
 
@@ -373,13 +373,13 @@ void SimLibrary::stop(uint32_t no, bool isGroup) {
 Acquisition& SimLibrary::acquisition(uint32_t no, bool isGroup) {
     checkTarget(no, isGroup);
     const auto it = runs_.find(no);
-    if (it == runs_.end() || it->second->group() != isGroup) throw SimFail{kErrNotStarted};
+    if (it == runs_.end() || it->second->group() != isGroup) throw SimFail{QlError::NotStarted};
     return *it->second;
 }
 
 Acquisition& SimLibrary::awaitBlocks(uint32_t no, bool isGroup, uint32_t blocks) {
     Acquisition* run = &acquisition(no, isGroup);
-    if (blocks == 0 || blocks > run->blockCount()) throw SimFail{kErrInvalidBlockCount};
+    if (blocks == 0 || blocks > run->blockCount()) throw SimFail{QlError::InvalidBlockCount};
     const uint64_t id = run->id;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(board(no).params.raw(kParamTimeout));
@@ -390,11 +390,11 @@ Acquisition& SimLibrary::awaitBlocks(uint32_t no, bool isGroup, uint32_t blocks)
             blocksWritten_.wait_until(mutex_, deadline) == std::cv_status::timeout;
         // Stopped, or stopped and started again, while this thread waited.
         const auto it = runs_.find(no);
-        if (it == runs_.end() || it->second->id != id) throw SimFail{kErrNotStarted};
+        if (it == runs_.end() || it->second->id != id) throw SimFail{QlError::NotStarted};
         run = it->second.get();
         if (timedOut && run->ready() < blocks) {
             run->check();
-            throw SimFail{kErrTimeout};
+            throw SimFail{QlError::Timeout};
         }
     }
 }
@@ -408,8 +408,8 @@ Acquisition* SimLibrary::acquisitionOf(uint32_t no) {
 void SimLibrary::advance(uint32_t no, uint32_t blocks) {
     board(no);
     const auto it = runs_.find(no);
-    if (it == runs_.end()) throw SimFail{kErrNotStarted};
-    if (!it->second->manual()) throw SimFail{kErrNotSupported};
+    if (it == runs_.end()) throw SimFail{QlError::NotStarted};
+    if (!it->second->manual()) throw SimFail{QlError::NotSupported};
     it->second->produce(blocks);
 }
 
@@ -433,33 +433,33 @@ void SimLibrary::retireInvolving(uint32_t no, bool groupsOnly) {
 }
 
 void SimLibrary::setBlockCount(uint32_t no, bool isGroup, uint32_t blocks) {
-    if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{kErrInvalidBlockCount};
+    if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{QlError::InvalidBlockCount};
     for (uint32_t member : view(no, isGroup))
         board(member).params.set(kParamBlockCount, blocks);
 }
 
 double SimLibrary::possibleRate(uint32_t no, double wanted) {
     const Board& b = board(no);
-    if (!(wanted > 0)) throw SimFail{kErrInvalidValue};
+    if (!(wanted > 0)) throw SimFail{QlError::InvalidValue};
     const double clamped = std::clamp(wanted, double(b.def.minRate), double(b.def.maxRate));
     return b.params.rateFor(clamped);
 }
 
 uint8_t* SimLibrary::registerBytes(uint32_t no, uint32_t bar, uint32_t offset, uint32_t width) {
     Board& b = board(no);
-    if (bar >= kBarCount || offset > kBarBytes - width) throw SimFail{kErrInvalidValue};
+    if (bar >= kBarCount || offset > kBarBytes - width) throw SimFail{QlError::InvalidValue};
     return b.bars[bar].data() + offset;
 }
 
 uint8_t* SimLibrary::portBytes(uint32_t no, uint32_t port, uint32_t width) {
     Board& b = board(no);
-    if (port > b.ports.size() - width) throw SimFail{kErrInvalidValue};
+    if (port > b.ports.size() - width) throw SimFail{QlError::InvalidValue};
     return b.ports.data() + port;
 }
 
 uint16_t SimLibrary::readEeprom(uint32_t no, uint32_t device, uint32_t address) {
     Board& b = board(no);
-    if (address >= kEepromAddressLimit) throw SimFail{kErrInvalidValue};
+    if (address >= kEepromAddressLimit) throw SimFail{QlError::InvalidValue};
     const auto dev = b.eeprom.find(device);
     if (dev == b.eeprom.end()) return 0xFFFF; // erased
     const auto word = dev->second.find(address);
@@ -468,7 +468,7 @@ uint16_t SimLibrary::readEeprom(uint32_t no, uint32_t device, uint32_t address) 
 
 void SimLibrary::writeEeprom(uint32_t no, uint32_t device, uint32_t address, uint16_t value) {
     Board& b = board(no);
-    if (address >= kEepromAddressLimit) throw SimFail{kErrInvalidValue};
+    if (address >= kEepromAddressLimit) throw SimFail{QlError::InvalidValue};
     const auto previous = b.eeprom;
     b.eeprom[device][address] = value;
     try {
@@ -495,7 +495,7 @@ void SimLibrary::commitCalibration(uint32_t no) {
 }
 
 void SimLibrary::persist(Board& b) {
-    if (!b.saveState()) throw SimFail{kErrCannotUpdateCal};
+    if (!b.saveState()) throw SimFail{QlError::CannotUpdateCalInfo};
 }
 
 } // namespace sim

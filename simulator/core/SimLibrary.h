@@ -80,7 +80,7 @@ public:
 
     // Entries whose behaviour this library does not offer yet.
     template <class R = bool> static R unsupported() {
-        setLastError(kErrNotSupported);
+        setLastError(QlError::NotSupported);
         if constexpr (std::is_same_v<R, bool>)
             return false;
         else
@@ -193,7 +193,7 @@ private:
 
 // Argument checks shared by the entries.
 template <class T> T& deref(T* p) {
-    if (!p) throw SimFail{kErrInvalidValue};
+    if (!p) throw SimFail{QlError::InvalidValue};
     return *p;
 }
 

@@ -93,10 +93,10 @@ void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool 
 }
 
 void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
-    const auto refuse = [] { throw SimFail{kErrInvalidValue}; };
+    const auto refuse = [] { throw SimFail{QlError::InvalidValue}; };
     switch (e.kind) {
     case Kind::ReadOnly:
-        throw SimFail{kErrInvalidParamId};
+        throw SimFail{QlError::InvalidParamId};
     case Kind::Flag:
         if (value > 1) refuse();
         if (value && e.needsCapability && !e.capable) refuse();
@@ -127,7 +127,7 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
         if (value < 1 || value > 256) refuse();
         break;
     case 1362:
-        if (value >= def_.ctr) throw SimFail{kErrInvalidChannel};
+        if (value >= def_.ctr) throw SimFail{QlError::InvalidChannelNo};
         break;
     default:
         break;
@@ -136,7 +136,7 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
 
 void ParamStore::set(uint32_t id, uint32_t value) {
     const auto it = values_.find(id);
-    if (it == values_.end()) throw SimFail{kErrInvalidParamId};
+    if (it == values_.end()) throw SimFail{QlError::InvalidParamId};
     check(id, it->second, value);
     it->second.value = value;
     if (id == kParamRate) divisor_ = divisorFor(std::bit_cast<float>(value));
@@ -148,7 +148,7 @@ void ParamStore::set(uint32_t id, uint32_t value) {
 uint32_t ParamStore::get(uint32_t id) const {
     const auto it = values_.find(id);
     if (it == values_.end() || it->second.kind == Kind::WriteOnly)
-        throw SimFail{kErrInvalidParamId};
+        throw SimFail{QlError::InvalidParamId};
     // Rates read back as the board makes them.
     if (id == kParamRate) return std::bit_cast<uint32_t>(float(rate()));
     if (id == kParamRateNumerator)

@@ -3,6 +3,8 @@
 // The parameter store of one board: which identifiers a library knows, their power-on
 // values, and the checks a board makes before taking a value.
 
+#include "board/ErrorCodes.h"
+#include "board/ParamIds.h"
 #include "simulator/core/SimConfig.h"
 
 #include <cstdint>
@@ -13,30 +15,6 @@ namespace sim {
 struct SimFail {
     int32_t code;
 };
-
-inline constexpr int32_t kErrBoardNotFound = 0x101;
-inline constexpr int32_t kErrCannotOpen = 0x102;
-inline constexpr int32_t kErrMasterNotExists = 0x103;
-inline constexpr int32_t kErrAlreadyStarted = 0x201;
-inline constexpr int32_t kErrNotStarted = 0x202;
-inline constexpr int32_t kErrNoChannels = 0x203;
-inline constexpr int32_t kErrCannotConfigure = 0x204;
-inline constexpr int32_t kErrCannotStart = 0x205;
-inline constexpr int32_t kErrCannotUpdateCal = 0x206;
-inline constexpr int32_t kErrCannotAssignMaster = 0x207;
-inline constexpr int32_t kErrInvalidBoard = 0x301;
-inline constexpr int32_t kErrInvalidChannel = 0x302;
-inline constexpr int32_t kErrInvalidChannelCount = 0x303;
-inline constexpr int32_t kErrInvalidValue = 0x304;
-inline constexpr int32_t kErrInvalidParamId = 0x305;
-inline constexpr int32_t kErrNotSupported = 0x307;
-inline constexpr int32_t kErrNoDmaBuffer = 0x701;
-inline constexpr int32_t kErrInvalidBlockCount = 0x702;
-inline constexpr int32_t kErrFifoFull = 0x902;
-inline constexpr int32_t kErrBufferOverwrite = 0x904;
-inline constexpr int32_t kErrTimeout = 0xA01;
-
-inline constexpr uint32_t kParamLastError = 2562;
 
 class ParamStore {
 public:

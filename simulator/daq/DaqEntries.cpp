@@ -21,7 +21,7 @@ constexpr uint32_t kSubCtrModes = 4; // off, 1..3
 
 ChannelRef aiChannel(SimLibrary& s, uint32_t board, bool group, uint32_t channel,
                      uint8_t gainCode) {
-    if (gainCode >= kGainCodes) throw SimFail{kErrInvalidValue};
+    if (gainCode >= kGainCodes) throw SimFail{QlError::InvalidValue};
     return s.channel(board, group, ChannelKind::AI, channel);
 }
 
@@ -60,7 +60,7 @@ bool getPropEx(const char* entry, uint32_t board, bool group, uint32_t channel,
 CalDac3& calDac(SimLibrary& s, uint32_t board, bool group, uint32_t channel, uint8_t gainCode,
                 bool pair) {
     const ChannelRef ref = aiChannel(s, board, group, channel, gainCode);
-    if (pair && !hasPair(ref)) throw SimFail{kErrInvalidChannel};
+    if (pair && !hasPair(ref)) throw SimFail{QlError::InvalidChannelNo};
     const uint32_t physical = ref.local + (pair ? kPairOffset : 0);
     return ref.board.calDacCache[physical * kCalRanges + gainCode];
 }
@@ -100,7 +100,7 @@ bool setSuper(const char* entry, uint32_t board, bool group, uint32_t channel,
         const bool supported = ref.board.def.subCtrSupport && ref.local < ref.board.def.subCtr;
         if (p.SelectSubCTR > 1 || (p.SelectSubCTR && !supported) ||
             p.SubCtrSigType >= kSubCtrSignals || p.SubCtrMode >= kSubCtrModes)
-            throw SimFail{kErrInvalidValue};
+            throw SimFail{QlError::InvalidValue};
         storeBytes(ref.board.ctr[ref.local].super, p);
     });
 }
@@ -121,14 +121,14 @@ bool setShortProp(const char* entry, uint32_t board, bool group, uint32_t channe
     return lib().call(entry, board, [&](SimLibrary& s) {
         const uint8_t* in = &deref(prop);
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
-        if (in[2] > 1) throw SimFail{kErrInvalidValue};
+        if (in[2] > 1) throw SimFail{QlError::InvalidValue};
         if (in[2]) ++ref.board.ctr[ref.local].resets;
     });
 }
 
 // Serial devices: the EEPROM and register devices of the main and sub board, and the chips.
 uint32_t deviceKey(uint32_t device, uint8_t side) {
-    if (side > 1) throw SimFail{kErrInvalidValue};
+    if (side > 1) throw SimFail{QlError::InvalidValue};
     return device | uint32_t(side) << 8;
 }
 constexpr uint32_t kChipKey = 0x10000;

@@ -67,10 +67,10 @@ bool setProp(const char* entry, uint32_t board, bool group, uint32_t channel,
         const dsa::TQlChannelProp& p = deref(prop);
         const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
         const bool amp = ref.board.def.aiAmp;
-        if (p.GainMode >= kGainCodes) throw SimFail{kErrInvalidValue};
+        if (p.GainMode >= kGainCodes) throw SimFail{QlError::InvalidValue};
         if (amp && (p.AcCoupling >= kAcCouplings || p.AmpGain >= std::size(kAmpGains) ||
                     p.CurrentOnOff > 1 || p.SingleEnded > 1))
-            throw SimFail{kErrInvalidValue};
+            throw SimFail{QlError::InvalidValue};
         AiChannel& c = ref.board.ai[ref.local];
         c.gain = p.GainMode;
         c.reserved = p.Reserved;
@@ -85,7 +85,7 @@ bool setProp(const char* entry, uint32_t board, bool group, uint32_t channel,
 
 ChannelRef ampChannel(SimLibrary& s, uint32_t board, bool group, uint32_t channel) {
     const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
-    if (!ref.board.def.aiAmp) throw SimFail{kErrNotSupported};
+    if (!ref.board.def.aiAmp) throw SimFail{QlError::NotSupported};
     return ref;
 }
 
@@ -104,13 +104,13 @@ bool setIcp(const char* entry, uint32_t board, bool group, uint32_t channel,
     return lib().call(entry, board, [&](SimLibrary& s) {
         const dsa::TQlChannelPropICP& p = deref(icp);
         const ChannelRef ref = ampChannel(s, board, group, channel);
-        if (p.ICPControl >= kIcpLevels) throw SimFail{kErrInvalidValue};
+        if (p.ICPControl >= kIcpLevels) throw SimFail{QlError::InvalidValue};
         ref.board.ai[ref.local].icpControl = p.ICPControl;
     });
 }
 
 CalDacDsa& calDac(SimLibrary& s, uint32_t board, bool group, uint32_t channel, uint32_t mode) {
-    if (mode >= kCalModesDsa) throw SimFail{kErrInvalidValue};
+    if (mode >= kCalModesDsa) throw SimFail{QlError::InvalidValue};
     const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
     return ref.board.calDacDsaCache[ref.local * kCalModesDsa + mode];
 }
@@ -126,7 +126,7 @@ bool getCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, 
 bool setCalDac(const char* entry, uint32_t board, bool group, uint32_t channel, uint32_t mode,
                const dsa::TQlChannelCalDac& cal) {
     return lib().call(entry, board, [&](SimLibrary& s) {
-        if (!std::isfinite(cal.Gain) || cal.Gain <= 0) throw SimFail{kErrInvalidValue};
+        if (!std::isfinite(cal.Gain) || cal.Gain <= 0) throw SimFail{QlError::InvalidValue};
         calDac(s, board, group, channel, mode) = CalDacDsa{cal.Offset, cal.Gain};
     });
 }

@@ -35,7 +35,9 @@ protected:
         ASSERT_TRUE(QlSyncSetParam(0, 263, 1000));
     }
 
-    static bool overflowed(int32_t code) { return code == 2306 || code == 2308; }
+    static bool overflowed(int32_t code) {
+        return code == QlError::FifoFull || code == QlError::BufferOverwrite;
+    }
 };
 
 } // namespace
@@ -47,7 +49,7 @@ TEST_P(SimRealTime, BlocksComeAsTheClockMakesThem) {
     ASSERT_TRUE(QlSyncSetParam(0, 263, 1000));
     configureAndStart();
     EXPECT_FALSE(advanceBlocks(0, 1)) << "only a manual clock takes orders";
-    EXPECT_EQ(lastError(), 775);
+    EXPECT_EQ(lastError(), QlError::NotSupported);
     // A tenth of a second a block; the counter of 1000 Hz counts every tenth scan.
     std::vector<int32_t> ctr(1000);
     for (int32_t block = 0; block < 2; ++block) {
@@ -116,7 +118,7 @@ TEST_P(SimConcurrentAcquisition, StartAndStopWhileOthersReadAndPoll) {
         RecordArrays ai(1), ctr(1), di;
         while (!done) {
             const bool ok = readEx(ai, ctr, di);
-            expect(ok, {514, 2306, 2308});
+            expect(ok, {QlError::NotStarted, QlError::FifoFull, QlError::BufferOverwrite});
             if (ok && ai.ready[0] != 0 && (ai.pos[0] <= 0 || ctr.inc[0] != 1)) ++unexpected;
         }
     });
@@ -128,13 +130,14 @@ TEST_P(SimConcurrentAcquisition, StartAndStopWhileOthersReadAndPoll) {
         while (!done) {
             int32_t ready = 0;
             const bool polled = QlSyncGetDataEx4(0, boardsA.data(), &ready, boardsB.data());
-            expect(polled, {514, 2306, 2308});
+            expect(polled, {QlError::NotStarted, QlError::FifoFull, QlError::BufferOverwrite});
             if (!polled || ready <= 0) continue;
             const int32_t blocks = std::min(ready, 4);
             const bool copied =
                 QlSyncReadEasyEx_LV(0, boardsB.data(), blocks, ai.data(), ctr.data(), nullptr);
             // Stopped and started again in between: a stale block number, or a wait that timed out.
-            expect(copied, {514, 772, 2306, 2308, 2561});
+            expect(copied, {QlError::NotStarted, QlError::InvalidValue, QlError::FifoFull,
+                            QlError::BufferOverwrite, QlError::Timeout});
             if (copied && ctr[0] != int32_t(boardsB[0] * 10)) ++unexpected;
         }
     });
@@ -142,10 +145,10 @@ TEST_P(SimConcurrentAcquisition, StartAndStopWhileOthersReadAndPoll) {
     threads.emplace_back([&] {
         while (!done) {
             const int64_t pos = QlGetCurrentPos(0);
-            if (pos < 0) expect(false, {514});
+            if (pos < 0) expect(false, {QlError::NotStarted});
             if (!daq()) {
-                expect(QlGetCurrentPosEx(0) >= 0, {514});
-                expect(QlGetCurrentPosTest(0) >= 0, {514});
+                expect(QlGetCurrentPosEx(0) >= 0, {QlError::NotStarted});
+                expect(QlGetCurrentPosTest(0) >= 0, {QlError::NotStarted});
             }
             uint32_t v = 0;
             expect(QlGetParam(0, 258, &v), {});

@@ -29,31 +29,31 @@ struct Mismatches {
 
 TEST_P(SimAcquisition, StartAndStopFollowTheBoardsRules) {
     EXPECT_FALSE(QlSyncStart(0));
-    EXPECT_EQ(lastError(), 515) << "no channel";
+    EXPECT_EQ(lastError(), QlError::NoChannels) << "no channel";
     addAi(0);
     EXPECT_FALSE(QlSyncStart(0));
-    EXPECT_EQ(lastError(), 517) << "not configured";
+    EXPECT_EQ(lastError(), QlError::CannotStart) << "not configured";
     EXPECT_FALSE(QlSyncStart(1));
-    EXPECT_EQ(lastError(), 259) << "a slave leads no group";
+    EXPECT_EQ(lastError(), QlError::MasterNotExists) << "a slave leads no group";
 
     configureAndStart();
     EXPECT_FALSE(QlSyncStart(0));
-    EXPECT_EQ(lastError(), 513);
+    EXPECT_EQ(lastError(), QlError::AlreadyStarted);
     EXPECT_FALSE(QlStart(2)) << "a board of a running group cannot start alone";
-    EXPECT_EQ(lastError(), 513);
+    EXPECT_EQ(lastError(), QlError::AlreadyStarted);
     EXPECT_FALSE(QlStop(0)) << "the group, not the board on its own, was started";
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
     EXPECT_TRUE(QlSyncStop(0));
     EXPECT_FALSE(QlSyncStop(0));
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
 
     RecordArrays ai(1), ctr, di;
     EXPECT_FALSE(readEx(ai, ctr, di));
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
     EXPECT_EQ(QlGetCurrentPos(0), -1);
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
     EXPECT_FALSE(advanceBlocks(0, 1));
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
 
     // Configuring a running group stops it, so it can start afresh.
     ASSERT_TRUE(QlSyncStart(0));
@@ -65,19 +65,19 @@ TEST_P(SimAcquisition, StartAndStopFollowTheBoardsRules) {
     ASSERT_TRUE(QlSyncStart(0));
     ASSERT_TRUE(QlSyncSetMaster(2)) << "board 2 leaves the running group";
     EXPECT_FALSE(QlSyncStop(0));
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
     ASSERT_TRUE(QlSyncClear());
     ASSERT_TRUE(QlSyncSetMaster(0));
     ASSERT_TRUE(QlSyncAddSlave(1));
     ASSERT_TRUE(QlSyncStart(0));
     EXPECT_FALSE(QlSyncAddSlave(2)) << "no board joins a running group";
-    EXPECT_EQ(lastError(), 513);
+    EXPECT_EQ(lastError(), QlError::AlreadyStarted);
     ASSERT_TRUE(QlClose(1));
     EXPECT_FALSE(QlSyncStop(0));
     ASSERT_TRUE(QlSyncStart(0));
     ASSERT_TRUE(QlSyncClose(0));
     EXPECT_FALSE(QlSyncGetDataEx4(0, nullptr, nullptr, nullptr));
-    EXPECT_EQ(lastError(), 259);
+    EXPECT_EQ(lastError(), QlError::MasterNotExists);
     ASSERT_TRUE(QlSyncSetMaster(0));
     ASSERT_TRUE(QlSyncAddSlave(1));
     ASSERT_TRUE(QlSyncAddSlave(2));
@@ -85,7 +85,7 @@ TEST_P(SimAcquisition, StartAndStopFollowTheBoardsRules) {
     // The ring size is checked again at the start.
     ASSERT_TRUE(QlSyncSetParam(0, 263, 2000));
     EXPECT_FALSE(QlSyncStart(0));
-    EXPECT_EQ(lastError(), 1794);
+    EXPECT_EQ(lastError(), QlError::InvalidBlockCount);
 }
 
 TEST_P(SimAcquisition, AnalogSamplesAreTheKnownSineOfEveryBoard) {
@@ -116,7 +116,8 @@ TEST_P(SimAcquisition, AnalogSamplesAreTheKnownSineOfEveryBoard) {
                 const int32_t raw = narrow ? sampleAt<int16_t>(ai.pos[k], int64_t(j) * ai.inc[k])
                                            : sampleAt<int32_t>(ai.pos[k], int64_t(j) * ai.inc[k]);
                 const double shown = scale.factor * (raw + scale.offset);
-                const double want = aiShown(!daq(), c.board, c.channel, block * kScans + j) * shownGain;
+                const double want =
+                    aiShown(!daq(), c.board, c.channel, block * kScans + j) * shownGain;
                 if (std::abs(shown - want) > scale.factor * 0.5001)
                     bad.check(shown, want, "scan " + std::to_string(j));
             }
@@ -243,8 +244,8 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     } analog[] = {{3, 0, 3, 2}, {12, 2, 0, 0}};
     // Half a count of the input, in volts, and the rounding of a float.
     const auto tolerance = [&](const auto& a) {
-        const double perCount =
-            daq() ? 10.0 / 32767 / (1 << a.gain) : programScale(a.groupChannel).factor / kDsaUnitsPerVolt;
+        const double perCount = daq() ? 10.0 / 32767 / (1 << a.gain)
+                                      : programScale(a.groupChannel).factor / kDsaUnitsPerVolt;
         return perCount * 0.5001 + 1e-7;
     };
 
@@ -285,7 +286,7 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     ASSERT_EQ(ready, 1);
     std::vector<uint32_t> stale(3, 0);
     EXPECT_FALSE(QlSyncReadEasyEx_LV(0, stale.data(), 1, ai.data(), ctr.data(), di.data()));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     ASSERT_TRUE(QlSyncReadEasyEx_LV(0, boardsB.data(), 1, ai.data(), ctr.data(), di.data()));
     EXPECT_EQ(ctr[0], 300);
     EXPECT_EQ(di[kScans], diWord(1, 0, 300, false))
@@ -297,14 +298,14 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     EXPECT_EQ(ctr[kScans - 1], 499);
     for (int32_t blocks : {0, -1, int32_t(kRing) + 1}) {
         EXPECT_FALSE(QlSyncReadBlock(0, blocks, ai.data(), ctr.data(), di.data())) << blocks;
-        EXPECT_EQ(lastError(), 1794) << blocks;
+        EXPECT_EQ(lastError(), QlError::InvalidBlockCount) << blocks;
     }
     EXPECT_FALSE(QlSyncReadEasy(0, ai.data(), nullptr, di.data()));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     ASSERT_TRUE(QlSyncSetParam(0, 2561, 10));
     EXPECT_FALSE(QlSyncReadEasyEx(0, 1, ai.data(), ctr.data(), di.data()))
         << "nothing written within 10 ms";
-    EXPECT_EQ(lastError(), 2561);
+    EXPECT_EQ(lastError(), QlError::Timeout);
 }
 
 TEST_P(SimAcquisition, AWaitingReaderIsWokenByBlocksAndByStop) {
@@ -335,7 +336,7 @@ TEST_P(SimAcquisition, AWaitingReaderIsWokenByBlocksAndByStop) {
     ASSERT_TRUE(QlSyncStop(0));
     reader.join();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(error, 514) << "the stop ends the wait, not the ten-minute timeout";
+    EXPECT_EQ(error, QlError::NotStarted) << "the stop ends the wait, not the ten-minute timeout";
 }
 
 TEST_P(SimAcquisition, ABoardAcquiresOnItsOwnClock) {
@@ -343,7 +344,7 @@ TEST_P(SimAcquisition, ABoardAcquiresOnItsOwnClock) {
     ASSERT_TRUE(QlConfigure(1));
     ASSERT_TRUE(QlStart(1)) << lastError();
     EXPECT_FALSE(QlSyncStart(0)) << "a board of the group is busy";
-    EXPECT_EQ(lastError(), 513);
+    EXPECT_EQ(lastError(), QlError::AlreadyStarted);
     EXPECT_FALSE(advanceBlocks(0, 1));
     ASSERT_TRUE(advanceBlocks(1, 1));
 
@@ -366,7 +367,7 @@ TEST_P(SimAcquisition, ABoardAcquiresOnItsOwnClock) {
     }
     EXPECT_EQ(QlGetCurrentPos(1), 1000);
     EXPECT_FALSE(QlSyncStop(0));
-    EXPECT_EQ(lastError(), 514);
+    EXPECT_EQ(lastError(), QlError::NotStarted);
     EXPECT_TRUE(QlStop(1));
 }
 

@@ -117,16 +117,16 @@ TEST_P(SimBoards, EnumeratesTheConfiguredBoards) {
 TEST_P(SimBoards, RefusesBoardsThatDoNotExist) {
     TQlBoardPciInfo pci{};
     EXPECT_FALSE(QlGetPciInfo(3, &pci));
-    EXPECT_EQ(lastError(), 769);
+    EXPECT_EQ(lastError(), QlError::InvalidBoardNo);
     EXPECT_FALSE(QlOpen(uint32_t(-1)));
-    EXPECT_EQ(lastError(), 769);
+    EXPECT_EQ(lastError(), QlError::InvalidBoardNo);
     EXPECT_FALSE(QlGetPciInfo(0, nullptr));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
 }
 
 TEST_P(SimBoards, LastErrorBelongsToTheCallingThread) {
     EXPECT_FALSE(QlSetParam(0, 0x9999, 1));
-    EXPECT_EQ(lastError(), 773);
+    EXPECT_EQ(lastError(), QlError::InvalidParamId);
     int32_t otherThread = -1;
     std::thread([&] {
         uint32_t code = 1234;
@@ -135,7 +135,7 @@ TEST_P(SimBoards, LastErrorBelongsToTheCallingThread) {
         otherThread = int32_t(code);
     }).join();
     EXPECT_EQ(otherThread, 0);
-    EXPECT_EQ(lastError(), 773) << "reading the code does not clear it";
+    EXPECT_EQ(lastError(), QlError::InvalidParamId) << "reading the code does not clear it";
 }
 
 TEST_P(SimBoards, IdentityAndMiscBlockSurviveARestart) {
@@ -171,7 +171,7 @@ TEST_P(SimBoards, AWriteThatCannotBeStoredFailsAndChangesNothing) {
     TQlBoardMiscInfoEx changed = before;
     std::strcpy(changed.UserLocation, "Lab 2");
     EXPECT_FALSE(daq() ? QlSetBoardInfoExDaq(0, &changed) : QlSetBoardInfoExDsa(0, changed));
-    EXPECT_EQ(lastError(), 518);
+    EXPECT_EQ(lastError(), QlError::CannotUpdateCalInfo);
     TQlBoardMiscInfoEx after{};
     ASSERT_TRUE(QlGetBoardInfoEx(0, &after));
     EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);

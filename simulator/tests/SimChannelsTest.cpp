@@ -70,25 +70,25 @@ TEST_P(SimChannels, GroupListsSpanItsBoardsInGroupOrder) {
     EXPECT_EQ(QlGetChannelNo(1, 0), 4);
 
     EXPECT_FALSE(QlSyncAddChannel(0, 24));
-    EXPECT_EQ(lastError(), 770);
+    EXPECT_EQ(lastError(), QlError::InvalidChannelNo);
     EXPECT_FALSE(QlSyncAddChannel(1, 0)) << "a slave leads no group";
-    EXPECT_EQ(lastError(), 259);
+    EXPECT_EQ(lastError(), QlError::MasterNotExists);
 
     ASSERT_TRUE(QlSyncClearChannels(0));
     EXPECT_EQ(QlSyncGetChannelCount(0), 0);
 
     ASSERT_TRUE(QlSyncClose(0));
     EXPECT_EQ(QlSyncGetChannelCount(0), -1);
-    EXPECT_EQ(lastError(), 259);
+    EXPECT_EQ(lastError(), QlError::MasterNotExists);
     EXPECT_FALSE(QlSyncClose(0));
 }
 
 TEST_P(SimChannels, GroupsAreBuiltAndDissolved) {
     EXPECT_FALSE(QlSyncAddSlave(1)) << "already in the group";
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     ASSERT_TRUE(QlSyncClear());
     EXPECT_FALSE(QlSyncAddSlave(1)) << "no master to join";
-    EXPECT_EQ(lastError(), 259);
+    EXPECT_EQ(lastError(), QlError::MasterNotExists);
     ASSERT_TRUE(QlSyncSetSlaveMaster(1));
     EXPECT_EQ(QlSyncGetMaxChannelCount(1), 8);
     ASSERT_TRUE(QlSyncAddSlave(0));
@@ -106,7 +106,7 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         ASSERT_TRUE(QlSyncGetChannelPropDaq(0, 5, &gain));
         EXPECT_EQ(gain, 3);
         EXPECT_FALSE(QlSyncSetChannelPropDaq(0, 5, 4));
-        EXPECT_EQ(lastError(), 772);
+        EXPECT_EQ(lastError(), QlError::InvalidValue);
 
         TQlChannelPropEx ex{};
         ASSERT_TRUE(QlSyncGetChannelPropEx(0, 5, &ex));
@@ -128,7 +128,7 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         ASSERT_TRUE(QlSyncGetChannelCalDacDaq(0, 5, 1, &back));
         EXPECT_NE(back.Reference, 11) << "another gain range";
         EXPECT_FALSE(QlSyncGetChannelCalDacPair(0, 9, 0, &back));
-        EXPECT_EQ(lastError(), 770);
+        EXPECT_EQ(lastError(), QlError::InvalidChannelNo);
     } else {
         // The slave has amplifiers: group channel 16 is its channel 0.
         dsa::TQlChannelProp prop{};
@@ -159,11 +159,11 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         EXPECT_EQ(back.GainMode, 1);
         EXPECT_EQ(back.AmpGain, 0);
         EXPECT_FALSE(QlSyncGetAIChannelPropICP(0, 2, &icp));
-        EXPECT_EQ(lastError(), 775);
+        EXPECT_EQ(lastError(), QlError::NotSupported);
 
         prop.GainMode = 5;
         EXPECT_FALSE(QlSyncSetChannelPropDsa(0, 2, prop));
-        EXPECT_EQ(lastError(), 772);
+        EXPECT_EQ(lastError(), QlError::InvalidValue);
 
         // Millivolts per count, following gain and amplifier gain: 10 V over 2^15 counts,
         // /16, /100.
@@ -215,7 +215,7 @@ template <class Api> void checkCounterRecords() {
 
     record.TransferMode = 4;
     EXPECT_FALSE(Api::add(1, record));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_EQ(QlSyncGetChannelCountCTR(0), 1) << "a refused channel is not registered";
 
     // Capability bytes come from the board; the rest is kept as written.
@@ -254,7 +254,7 @@ TEST_P(SimChannels, SubCountersOnlyWhereTheBoardHasThem) {
     ASSERT_TRUE(QlSyncGetChannelPropSuperCTR(0, 2, &back));
     EXPECT_EQ(back.SubCtrSupported, 0) << "two sub-counters on this board";
     EXPECT_FALSE(QlSyncSetChannelPropSuperCTR(0, 2, &super));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
 
     uint8_t shortProp[3] = {9, 9, 9};
     ASSERT_TRUE(QlSyncGetChannelPropCTRUpTo10073(0, 1, shortProp));
@@ -274,11 +274,11 @@ TEST_P(SimChannels, DigitalInputsCheckWidthAndFilters) {
     ASSERT_TRUE(QlSyncGetChannelDI(0, 0, &back));
     EXPECT_EQ(std::memcmp(&back, &di, sizeof di), 0);
     EXPECT_FALSE(QlSyncAddChannelDI(0, 1, &di)) << "the slave has no DI expansion";
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     di.Use32bit = 0;
     di.BitFilter[5] = 8;
     EXPECT_FALSE(QlSyncAddChannelDI(0, 1, &di));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_EQ(QlSyncGetChannelCountDI(0), 1);
 
     auto props = [&](uint32_t channel) {

@@ -40,7 +40,7 @@ count = 3
     EXPECT_EQ(c.boards[1].ai, BoardDef{}.ai);
     ASSERT_EQ(c.faults.size(), 1u);
     EXPECT_EQ(c.faults[0].entry, "QlSyncStart");
-    EXPECT_EQ(c.faults[0].code, 517);
+    EXPECT_EQ(c.faults[0].code, QlError::CannotStart);
     EXPECT_EQ(c.faults[0].board, 1u);
     EXPECT_EQ(c.faults[0].skip, 2u);
     EXPECT_EQ(c.faults[0].count, 3u);
@@ -71,10 +71,10 @@ after = 12
 )");
     EXPECT_EQ(c.boards[0].ctrPreset, 0x7FFFFFF0u);
     ASSERT_EQ(c.overflows.size(), 2u);
-    EXPECT_EQ(c.overflows[0].code, 2306);
+    EXPECT_EQ(c.overflows[0].code, QlError::FifoFull);
     EXPECT_EQ(c.overflows[0].board, 1u);
     EXPECT_EQ(c.overflows[0].after, 12u);
-    EXPECT_EQ(c.overflows[1].code, 2308) << "buffer overwrite unless named";
+    EXPECT_EQ(c.overflows[1].code, QlError::BufferOverwrite) << "buffer overwrite unless named";
     EXPECT_FALSE(c.overflows[1].board);
     EXPECT_EQ(c.overflows[1].after, 0u);
 }

@@ -35,10 +35,10 @@ TEST_P(SimDevices, RegistersOfEachRegionAreLittleEndianMemory) {
     }
 
     EXPECT_EQ(QlReadDword(0, 3, 0), 0xFFFFFFFFu) << "no fourth region";
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_FALSE(QlWriteDword(0, 0, 0xFFFE, 1)) << "past the end of the region";
     EXPECT_EQ(QlReadDword(7, 0, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(lastError(), 769);
+    EXPECT_EQ(lastError(), QlError::InvalidBoardNo);
 
     ASSERT_TRUE(QlWritePortWord(0, 0x10, 0xBEEF));
     EXPECT_EQ(QlReadPortByte(0, 0x10), 0xEF);
@@ -61,7 +61,7 @@ TEST_P(SimDevices, EepromWordsKeepPerDeviceAndSurviveARestart) {
     ASSERT_TRUE(readWord(0, 0, 0, 72, v));
     EXPECT_EQ(v, 0xFFFFu);
     EXPECT_FALSE(writeWord(0, 1, 0, 0x10000, 1));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     if (daq()) {
         ASSERT_TRUE(QlWriteChip(0, 5, 3, 0x55));
         ASSERT_TRUE(QlReadChip(0, 5, 3, &v));
@@ -125,15 +125,15 @@ TEST_P(SimDevices, CalibrationChangesLastOnlyOnceWritten) {
         EXPECT_FALSE(QlUpdateAiDacForTest(0, 3, 4));
     } else {
         EXPECT_FALSE(QlSetChannelCalDacDsa(0, 2, 1, dsa::TQlChannelCalDac{0, 0.0f}));
-        EXPECT_EQ(lastError(), 772);
+        EXPECT_EQ(lastError(), QlError::InvalidValue);
     }
 }
 
 TEST_P(SimDevices, EntriesOfFeaturesNotModelledFailCleanly) {
     EXPECT_FALSE(QlOpenCAN(0));
-    EXPECT_EQ(lastError(), 775);
+    EXPECT_EQ(lastError(), QlError::NotSupported);
     EXPECT_EQ(QlReadRS485(0, nullptr, 0), -1);
-    EXPECT_EQ(lastError(), 775);
+    EXPECT_EQ(lastError(), QlError::NotSupported);
 }
 
 QL_BOTH_PROGRAMS(SimDevices);

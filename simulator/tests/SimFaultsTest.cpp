@@ -44,13 +44,13 @@ class SimStress : public SimLibraryTest {};
 TEST_P(SimFaults, InjectedFaultsFailWithTheirCode) {
     EXPECT_TRUE(QlOpen(0));
     EXPECT_FALSE(QlOpen(1));
-    EXPECT_EQ(lastError(), 258);
+    EXPECT_EQ(lastError(), QlError::CannotOpenBoard);
 
     // One call passes, the next two fail, then the entry works again.
     EXPECT_TRUE(QlSetParam(0, 258, 10));
     EXPECT_FALSE(QlSetParam(0, 258, 11));
     EXPECT_FALSE(QlSetParam(1, 258, 12));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_TRUE(QlSetParam(0, 258, 13));
     uint32_t v = 0;
     ASSERT_TRUE(QlGetParam(0, 258, &v));
@@ -58,12 +58,12 @@ TEST_P(SimFaults, InjectedFaultsFailWithTheirCode) {
 
     // A failure that leaves no error code, as some boards report.
     EXPECT_FALSE(QlSyncSetMaster(0));
-    EXPECT_EQ(lastError(), 0);
+    EXPECT_EQ(lastError(), QlError::None);
 
     // A fault names one entry, even where two entries reach the same registers.
     if (!daq()) {
         EXPECT_FALSE(QlWriteDwordEx(0, 0, 0x40, 1));
-        EXPECT_EQ(lastError(), 775);
+        EXPECT_EQ(lastError(), QlError::NotSupported);
         EXPECT_TRUE(QlWriteDword(0, 0, 0x40, 1));
         EXPECT_EQ(QlReadDwordEx(0, 0, 0x40), 1u);
     }
@@ -72,7 +72,7 @@ TEST_P(SimFaults, InjectedFaultsFailWithTheirCode) {
 TEST_P(SimFaults, ABrokenConfigurationFindsNoBoards) {
     sim_.writeConfig("[board]\nai = many\n");
     EXPECT_FALSE(QlInitialBoards());
-    EXPECT_EQ(lastError(), 257);
+    EXPECT_EQ(lastError(), QlError::BoardNotFound);
     EXPECT_EQ(QlGetBoardCount(), 0);
 }
 
@@ -98,7 +98,8 @@ TEST_P(SimStress, ConcurrentCallsStayConsistent) {
                 if (!QlSyncAddChannel(0, uint32_t(i % 8)) || QlSyncGetChannelCount(0) < 0)
                     ++failures;
                 if (t == 0 && i % 50 == 0 && !QlSyncClearChannels(0)) ++failures;
-                if (QlSetParam(board, 0x9999, 0) || lastError() != 773) ++failures;
+                if (QlSetParam(board, 0x9999, 0) || lastError() != QlError::InvalidParamId)
+                    ++failures;
             }
         });
     }

@@ -69,13 +69,13 @@ TEST_P(SimOverflow, AReaderThatFallsBehindTheRingGetsBufferOverwrite) {
         if (!c.overflows) {
             EXPECT_EQ(ai.ready[0], 0);
         } else {
-            EXPECT_EQ(lastError(), 2308);
+            EXPECT_EQ(lastError(), QlError::BufferOverwrite);
             EXPECT_FALSE(readEx(ai, ctr, di)) << "and every read after it";
-            EXPECT_EQ(lastError(), 2308);
+            EXPECT_EQ(lastError(), QlError::BufferOverwrite);
             int32_t ready = 0;
             std::vector<uint32_t> boards(3);
             EXPECT_FALSE(QlSyncGetDataEx4(0, boards.data(), &ready, boards.data()));
-            EXPECT_EQ(lastError(), 2308);
+            EXPECT_EQ(lastError(), QlError::BufferOverwrite);
             const auto record = failureRecord(0);
             ASSERT_EQ(record.size(), 4u);
             EXPECT_EQ(record[0], 2308u);
@@ -83,7 +83,7 @@ TEST_P(SimOverflow, AReaderThatFallsBehindTheRingGetsBufferOverwrite) {
             EXPECT_EQ(record[3], kRing);
             EXPECT_EQ(failureRecord(2), record) << "each board of the group keeps it";
             EXPECT_FALSE(QlSyncStart(0)) << "still started until stopped";
-            EXPECT_EQ(lastError(), 513);
+            EXPECT_EQ(lastError(), QlError::AlreadyStarted);
         }
         ASSERT_TRUE(QlSyncStop(0));
     }
@@ -103,11 +103,11 @@ TEST_P(SimOverflow, TheCopyingPathFailsTheSameWay) {
     ASSERT_TRUE(QlSyncReadBlock(0, 3, nullptr, ctr.data(), nullptr));
     EXPECT_FALSE(QlSyncReadBlock(0, 2, nullptr, ctr.data(), nullptr))
         << "one block, then the overflow";
-    EXPECT_EQ(lastError(), 2308);
+    EXPECT_EQ(lastError(), QlError::BufferOverwrite);
     ASSERT_TRUE(QlSyncRead(0, nullptr, ctr.data(), nullptr));
     EXPECT_EQ(ctr[0], int32_t(11 * kScans));
     EXPECT_FALSE(QlSyncRead(0, nullptr, ctr.data(), nullptr));
-    EXPECT_EQ(lastError(), 2308);
+    EXPECT_EQ(lastError(), QlError::BufferOverwrite);
 }
 
 TEST_P(SimInjectedOverflow, TheConfiguredOverflowComesAfterItsBlocks) {
@@ -118,7 +118,7 @@ TEST_P(SimInjectedOverflow, TheConfiguredOverflowComesAfterItsBlocks) {
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(readEx(ai, ctr, di)) << lastError();
     EXPECT_FALSE(readEx(ai, ctr, di));
-    EXPECT_EQ(lastError(), 2306);
+    EXPECT_EQ(lastError(), QlError::FifoFull);
     EXPECT_EQ(QlGetCurrentPos(0), int64_t(2 * kScans)) << "the board stopped writing";
 
     // It comes back with every run, on the LV path as well.
@@ -133,7 +133,7 @@ TEST_P(SimInjectedOverflow, TheConfiguredOverflowComesAfterItsBlocks) {
     ASSERT_TRUE(QlSyncReadEasyEx_LV(0, boardsB.data(), 2, volts.data(), nullptr, nullptr))
         << lastError();
     EXPECT_FALSE(QlSyncGetDataEx4(0, boardsA.data(), &ready, boardsB.data()));
-    EXPECT_EQ(lastError(), 2306);
+    EXPECT_EQ(lastError(), QlError::FifoFull);
 }
 
 QL_BOTH_PROGRAMS(SimOverflow);

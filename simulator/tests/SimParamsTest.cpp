@@ -72,9 +72,9 @@ TEST_P(SimParams, SampleRateTravelsAsFloatBits) {
         EXPECT_EQ(get(0, 272), std::bit_cast<uint32_t>(3.0f));
     }
     EXPECT_FALSE(QlSetParam(0, 272, std::bit_cast<uint32_t>(-5.0f)));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_FALSE(QlSetParam(0, 272, 0x7FC00000)); // NaN
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
 }
 
 TEST_P(SimParams, BoardsRefuseWhatTheyCannotTake) {
@@ -84,20 +84,23 @@ TEST_P(SimParams, BoardsRefuseWhatTheyCannotTake) {
         bool daqCase, dsaCase;
     };
     const Refusal cases[] = {
-        {0, 0x9999, 1, 773, true, true}, // unknown identifier
-        {0, 2562, 0, 773, true, true},   // the last error cannot be written
-        {0, 1827, 1, 773, true, true},   // group status is read-only
-        {0, 1281, 2, 772, true, true},   // a flag is 0 or 1
-        {0, 258, 0, 772, true, true},    // empty scan
-        {0, 263, 0, 772, true, true},    // no blocks
-        {5, 258, 100, 769, true, true},  // no such board
-        {0, 1536, 1, 773, true, false},  // capability reports are read-only here...
-        {0, 259, 20, 772, true, false},  // the divisor is a power of ten
-        {0, 1362, 99, 770, true, false}, // reset of a counter that does not exist
-        {0, 257, 100, 773, false, true}, // ...and this library has no numerator
-        {0, 260, 0, 772, false, true},   // slave clock divisor 1..256
-        {0, 260, 257, 772, false, true},
-        {0, 1302, 1, 773, false, true}, // multiplex is a data-acquisition setting
+        {0, 0x9999, 1, QlError::InvalidParamId, true, true}, // unknown identifier
+        {0, 2562, 0, QlError::InvalidParamId, true, true},   // the last error cannot be written
+        {0, 1827, 1, QlError::InvalidParamId, true, true},   // group status is read-only
+        {0, 1281, 2, QlError::InvalidValue, true, true},     // a flag is 0 or 1
+        {0, 258, 0, QlError::InvalidValue, true, true},      // empty scan
+        {0, 263, 0, QlError::InvalidValue, true, true},      // no blocks
+        {5, 258, 100, QlError::InvalidBoardNo, true, true},  // no such board
+        {0, 1536, 1, QlError::InvalidParamId, true,
+         false}, // capability reports are read-only here...
+        {0, 259, 20, QlError::InvalidValue, true, false}, // the divisor is a power of ten
+        {0, 1362, 99, QlError::InvalidChannelNo, true,
+         false}, // reset of a counter that does not exist
+        {0, 257, 100, QlError::InvalidParamId, false, true}, // ...and this library has no numerator
+        {0, 260, 0, QlError::InvalidValue, false, true},     // slave clock divisor 1..256
+        {0, 260, 257, QlError::InvalidValue, false, true},
+        {0, 1302, 1, QlError::InvalidParamId, false,
+         true}, // multiplex is a data-acquisition setting
     };
     for (const Refusal& r : cases) {
         if (daq() ? !r.daqCase : !r.dsaCase) continue;
@@ -106,9 +109,9 @@ TEST_P(SimParams, BoardsRefuseWhatTheyCannotTake) {
     }
     uint32_t v = 0;
     EXPECT_FALSE(QlGetParam(0, 0x9999, &v));
-    EXPECT_EQ(lastError(), 773);
+    EXPECT_EQ(lastError(), QlError::InvalidParamId);
     EXPECT_FALSE(QlUpdateParams(0, 32));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_TRUE(QlUpdateParams(0, 8));
 }
 
@@ -116,7 +119,7 @@ TEST_P(SimParams, SwitchingOnHardwareTheBoardLacksIsRefused) {
     // Board 1 of the default set has no counter clock outputs.
     ASSERT_TRUE(QlSetParam(0, 1318, 1));
     EXPECT_FALSE(QlSetParam(1, 1318, 1));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_TRUE(QlSetParam(1, 1318, 0));
 }
 
@@ -139,11 +142,11 @@ TEST_P(SimParams, GroupSettingsReachEveryBoardOrNone) {
 
     // Board 1 cannot switch on counter clock outputs, so board 0 must not either.
     EXPECT_FALSE(QlSyncSetParam(0, 1318, 1));
-    EXPECT_EQ(lastError(), 772);
+    EXPECT_EQ(lastError(), QlError::InvalidValue);
     EXPECT_EQ(get(0, 1318) & 0xFF, 0u);
 
     EXPECT_FALSE(QlSyncSetParam(1, 258, 10)) << "a slave leads no group";
-    EXPECT_EQ(lastError(), 259);
+    EXPECT_EQ(lastError(), QlError::MasterNotExists);
     EXPECT_TRUE(QlSyncUpdateParams(0, 4));
 }
 

@@ -4,6 +4,7 @@
 // its own board configuration and state folder.
 
 #include "board/BoardLibrary.h"
+#include "board/ErrorCodes.h"
 #include "tests/SimulatorFixture.h"
 
 #include <gtest/gtest.h>
