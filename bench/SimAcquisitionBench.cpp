@@ -41,9 +41,9 @@ public:
             throw std::runtime_error("no substitute board");
         for (uint32_t ch = 0; ch < kChannels; ++ch)
             QlSyncAddChannel(0, ch);
-        QlSyncSetParam(0, 272, std::bit_cast<uint32_t>(kRate));
-        QlSyncSetParam(0, 258, scans);
-        QlSyncSetParam(0, 263, 64);
+        QlSyncSetParam(0, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(kRate));
+        QlSyncSetParam(0, QlParam::ScanSize, scans);
+        QlSyncSetParam(0, QlParam::DmaBlockCount, 64);
         if (!QlSyncConfigure(0) || !QlSyncStart(0))
             throw std::runtime_error("the board does not start");
         advance_ = sim::findSimHook<decltype(&QlSimAdvanceBlocks)>(

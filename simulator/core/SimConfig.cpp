@@ -226,7 +226,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         master.model = 0x1120;
         master.seqNo = 0x0001;
         master.slot = 3;
-        master.mode = 0x10001;
+        master.mode = QlBoardMode::Master;
         master.master = true;
         master.ai = 16;
         master.ctr = 4;
@@ -248,7 +248,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         fast.model = 0x4190;
         fast.seqNo = 0x0002;
         fast.slot = 4;
-        fast.mode = 0x10002;
+        fast.mode = QlBoardMode::Slave;
         fast.ai = 8;
         fast.maxRate = 5000000;
         fast.timebase = 80000000;
@@ -263,7 +263,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         adj.subBoardType = 0x0102;
         adj.subSeqNo = 0x0003;
         adj.slot = 5;
-        adj.mode = 0x10002;
+        adj.mode = QlBoardMode::Slave;
         adj.ai = 16;
         adj.ctr = 8;
         adj.subCtr = 4;
@@ -279,7 +279,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         slave.model = 0x2110;
         slave.seqNo = 0x0004;
         slave.slot = 6;
-        slave.mode = 0x10003;
+        slave.mode = QlBoardMode::SlaveTerm;
         slave.term = true;
         slave.ai = 32;
         slave.maxRate = 100000;
@@ -292,7 +292,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         standard.boardType = 0x0201;
         standard.seqNo = 0x0001;
         standard.slot = 3;
-        standard.mode = 0x10001;
+        standard.mode = QlBoardMode::Master;
         standard.master = true;
         standard.ai = 16;
         standard.ctr = 4;
@@ -313,7 +313,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         older.boardType = 0x0201;
         older.seqNo = 0x0002;
         older.slot = 4;
-        older.mode = 0x10002;
+        older.mode = QlBoardMode::Slave;
         older.ai = 16;
         older.ctr = 2;
         older.maxRate = 102400;
@@ -327,7 +327,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         amp.boardType = 0x0201;
         amp.seqNo = 0x0003;
         amp.slot = 5;
-        amp.mode = 0x10004;
+        amp.mode = QlBoardMode::SlaveMaster;
         amp.ai = 8;
         amp.aiAmp = true;
         amp.packed = true;
@@ -346,7 +346,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         b15.boardType = 0x0201;
         b15.seqNo = 0x0004;
         b15.slot = 6;
-        b15.mode = 0x10003;
+        b15.mode = QlBoardMode::SlaveTerm;
         b15.term = true;
         b15.ai = 4;
         b15.ctr = 2;

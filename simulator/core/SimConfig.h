@@ -4,6 +4,7 @@
 // to fail. Read from the file named by QLSIM_CONFIG, or the built-in set of each library.
 
 #include "board/ErrorCodes.h"
+#include "board/ParamIds.h"
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,7 @@ struct BoardDef {
     uint16_t subSeqNo = 0;
     int32_t slot = 0;
     int32_t bus = 1;
-    int32_t mode = 0x10000;
+    int32_t mode = QlBoardMode::Standalone;
     bool master = false;
     bool term = false;
     uint16_t fpgaMain = 0x100;

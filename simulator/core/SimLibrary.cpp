@@ -37,20 +37,14 @@ void claimInstanceLock(Flavour flavour) {
     });
 }
 
-constexpr uint32_t kUpdateSelectors = 1 | 2 | 4 | 8 | 16;
-constexpr uint32_t kUpdateCounters = 4;
-constexpr uint32_t kParamResetCounter = 1362;
-constexpr uint32_t kParamGroupStatus = 1827;
+constexpr uint32_t kUpdateSelectors = QlUpdate::ClockOutputs | QlUpdate::ExtClock |
+                                      QlUpdate::Counters | QlUpdate::AiChannelProps |
+                                      QlUpdate::TriggerLevelDacs;
 constexpr uint32_t kEepromAddressLimit = 0x10000;
-constexpr uint32_t kParamScanSize = 258;
-constexpr uint32_t kParamBlockCount = 263;
 constexpr uint32_t kMaxScanSize = 1u << 20;
 constexpr uint32_t kMinBlocks = 2;
 constexpr uint32_t kMaxBlocks = 1024;
 constexpr double kMaxClockDivisor = 4294967296.0;
-constexpr uint32_t kParamSkipBlocks = 1285;
-constexpr uint32_t kParamTimeout = 2561;
-constexpr uint32_t kParamEvent = 2563;
 
 } // namespace
 
@@ -136,7 +130,7 @@ void SimLibrary::close(uint32_t no) {
 uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
     if (id == QlParam::LastError) return uint32_t(tLastError);
     Board& b = board(no);
-    if (id == kParamGroupStatus && b.params.known(id)) {
+    if (id == QlParam::GroupStatus && b.params.known(id)) {
         const auto g = groupOf(no);
         return g ? uint32_t(groups_[*g].boards().size()) : 0;
     }
@@ -146,12 +140,12 @@ uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
 void SimLibrary::setParam(uint32_t no, uint32_t id, uint32_t value) {
     Board& b = board(no);
     b.params.set(id, value);
-    if (id == kParamResetCounter) b.counterReset = value;
+    if (id == QlParam::ResetCounter) b.counterReset = value;
 }
 
 void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
     // A counter reset names the group's counter: only its board takes the request.
-    if (id == kParamResetCounter && board(master).params.known(id)) {
+    if (id == QlParam::ResetCounter && board(master).params.known(id)) {
         const ChannelRef ref = channel(master, true, ChannelKind::CTR, value);
         setParam(ref.boardNo, id, ref.local);
         return;
@@ -170,7 +164,7 @@ void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
 void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
     Board& b = board(no);
     if (selector == 0 || (selector & ~kUpdateSelectors)) throw SimFail{QlError::InvalidValue};
-    if ((selector & kUpdateCounters) && b.counterReset) {
+    if ((selector & QlUpdate::Counters) && b.counterReset) {
         if (*b.counterReset < b.ctr.size()) ++b.ctr[*b.counterReset].resets;
         b.counterReset.reset();
     }
@@ -308,9 +302,9 @@ void SimLibrary::checkAcquisitionParams(const Board& b) const {
     if (rate < b.def.minRate || rate > b.def.maxRate) throw SimFail{QlError::InvalidValue};
     // Keeps the counters' pulse arithmetic within 64 bits.
     if (b.params.clockDivisor() > kMaxClockDivisor) throw SimFail{QlError::InvalidValue};
-    const uint32_t scans = b.params.raw(kParamScanSize);
+    const uint32_t scans = b.params.raw(QlParam::ScanSize);
     if (scans == 0 || scans > kMaxScanSize) throw SimFail{QlError::InvalidValue};
-    const uint32_t blocks = b.params.raw(kParamBlockCount);
+    const uint32_t blocks = b.params.raw(QlParam::DmaBlockCount);
     if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{QlError::InvalidBlockCount};
 }
 
@@ -342,8 +336,9 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
     setup.group = isGroup;
     setup.clock =
         SampleClock{uint64_t(lead.params.timebase()), uint64_t(lead.params.clockDivisor())};
-    setup.shape = RingShape{lead.params.raw(kParamScanSize), lead.params.raw(kParamBlockCount)};
-    setup.skip = lead.params.raw(kParamSkipBlocks);
+    setup.shape =
+        RingShape{lead.params.raw(QlParam::ScanSize), lead.params.raw(QlParam::DmaBlockCount)};
+    setup.skip = lead.params.raw(QlParam::AiSkipBlockCount);
     setup.pacing = pacing_;
     for (const OverflowDef& o : overflows_)
         if (!setup.overflow && (!o.board || *o.board == no)) setup.overflow = o;
@@ -351,7 +346,7 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
         Board& b = board(member);
         setup.members.emplace_back(member, &b);
         // One signal per block, also where several boards were handed the same event.
-        const int handle = int(b.params.raw(kParamEvent));
+        const int handle = int(b.params.raw(QlParam::EventHandle));
         const bool known = std::count(setup.events.begin(), setup.events.end(), handle) != 0;
         if (!known && isEventHandle(uint32_t(handle))) setup.events.push_back(handle);
     }
@@ -382,7 +377,7 @@ Acquisition& SimLibrary::awaitBlocks(uint32_t no, bool isGroup, uint32_t blocks)
     if (blocks == 0 || blocks > run->blockCount()) throw SimFail{QlError::InvalidBlockCount};
     const uint64_t id = run->id;
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(board(no).params.raw(kParamTimeout));
+                          std::chrono::milliseconds(board(no).params.raw(QlParam::ReadTimeout));
     for (;;) {
         if (run->ready() >= blocks) return *run;
         run->check();
@@ -435,7 +430,7 @@ void SimLibrary::retireInvolving(uint32_t no, bool groupsOnly) {
 void SimLibrary::setBlockCount(uint32_t no, bool isGroup, uint32_t blocks) {
     if (blocks < kMinBlocks || blocks > kMaxBlocks) throw SimFail{QlError::InvalidBlockCount};
     for (uint32_t member : view(no, isGroup))
-        board(member).params.set(kParamBlockCount, blocks);
+        board(member).params.set(QlParam::DmaBlockCount, blocks);
 }
 
 double SimLibrary::possibleRate(uint32_t no, double wanted) {

@@ -5,83 +5,80 @@
 #include <cmath>
 
 namespace sim {
-namespace {
 
-constexpr uint32_t kParamRateNumerator = 257;
-constexpr uint32_t kParamRateDivisor = 259;
-constexpr uint32_t kParamRate = 272;
-
-} // namespace
+using namespace QlParam;
 
 ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
     : def_(def), noise_(((def.serial() * 0x9E3779B1u) | 0x01000000u) & 0xFFFFFF00u) {
     const bool daq = flavour == Flavour::Daq;
     const uint32_t rate = 1000;
 
-    add(258, 1000, Kind::Value);                                 // scan size
-    add(262, daq ? 0x20000 : 0x1A0000, Kind::Value);             // external trigger word
-    add(263, daq ? 64 : 32, Kind::Value);                        // DMA block count
-    add(272, std::bit_cast<uint32_t>(float(rate)), Kind::Float); // sample rate
-    add(513, 1, Kind::Value);
-    add(514, daq ? 0x200000 : 0x80000, Kind::Value);
-    add(518, 1, Kind::Value);
-    add(519, daq ? 0x200000 : 0x80000, Kind::Value);
-    add(524, daq ? 0x100000 : 0x180000, Kind::Value);
-    for (uint32_t base : {529u, 545u}) {
-        add(base, 1, Kind::Value);     // high count
-        add(base + 1, 1, Kind::Value); // low count
-        add(base + 2, 0, Kind::Value); // flags
+    add(ScanSize, 1000, Kind::Value);
+    add(ExtTriggerWord, daq ? 0x20000 : 0x1A0000, Kind::Value);
+    add(DmaBlockCount, daq ? 64 : 32, Kind::Value);
+    add(SampleRateFloat, std::bit_cast<uint32_t>(float(rate)), Kind::Float);
+    for (uint32_t k = 0; k < 2; ++k) {
+        add(ClkOutDivisor(k), 1, Kind::Value);
+        add(ClkOutMode(k), daq ? 0x200000 : 0x80000, Kind::Value);
     }
-    add(1281, 0, Kind::Flag, def.extTrigger, true);
-    add(1282, 0, Kind::Flag, def.extClock, true);
-    add(1286, 0, Kind::Flag);
-    add(1287, 0, Kind::Flag);
-    add(1301, 0, Kind::Flag);
-    add(1318, 0, Kind::Flag, def.ctrClkOut, true);
-    add(1319, 0, Kind::Flag, def.ctrClkOut, true);
-    add(1320, 0, Kind::Flag, def.extraCtr, true);
-    add(1363, 10, Kind::Value); // CAN polling time, ms
-    for (uint32_t id = 1792; id <= 1795; ++id)
-        add(id, 0, Kind::ReadOnly); // CAN status, errors
-    add(1827, 0, Kind::ReadOnly);   // group status
-    add(2561, daq ? 10000 : 600000, Kind::Value);
+    add(ExtClockMode, daq ? 0x100000 : 0x180000, Kind::Value);
+    for (uint32_t k = 0; k < 2; ++k) {
+        add(CtrClkOutHigh(k), 1, Kind::Value);
+        add(CtrClkOutLow(k), 1, Kind::Value);
+        add(CtrClkOutFlags(k), 0, Kind::Value);
+    }
+    add(ExtTriggerEnable, 0, Kind::Flag, def.extTrigger, true);
+    add(ExtClockEnable, 0, Kind::Flag, def.extClock, true);
+    add(ClkOut0Enable, 0, Kind::Flag);
+    add(ClkOut1Enable, 0, Kind::Flag);
+    add(DioOutput, 0, Kind::Flag);
+    add(CtrClkOut0Enable, 0, Kind::Flag, def.ctrClkOut, true);
+    add(CtrClkOut1Enable, 0, Kind::Flag, def.ctrClkOut, true);
+    add(ExtraCtrEnable, 0, Kind::Flag, def.extraCtr, true);
+    add(CanPollingTime, 10, Kind::Value);
+    for (uint32_t bus = 0; bus < 2; ++bus) {
+        add(CanStatus(bus), 0, Kind::ReadOnly);
+        add(CanErrorCount(bus), 0, Kind::ReadOnly);
+    }
+    add(GroupStatus, 0, Kind::ReadOnly);
+    add(ReadTimeout, daq ? 10000 : 600000, Kind::Value);
 
     if (daq) {
-        add(257, rate, Kind::Value); // rate numerator
-        add(259, 1, Kind::Value);    // rate divisor
-        for (uint32_t id = 266; id <= 269; ++id)
-            add(id, 0, Kind::Value);
-        add(522, 1, Kind::Value);
-        for (uint32_t id = 1297; id <= 1300; ++id)
-            add(id, 0, Kind::Flag);
-        add(1302, 0, Kind::Flag, def.multiplex, true);
-        add(1303, def.master ? 1 : 0, Kind::Flag);
-        add(1362, 0, Kind::WriteOnly); // reset counter
-        add(1536, def.ctrAdj, Kind::ReadOnly);
-        add(1537, def.subCtrSupport, Kind::ReadOnly);
-        add(1538, def.subCtr, Kind::ReadOnly);
-    } else {
-        add(260, 1, Kind::Value); // slave clock divisor
-        add(520, 1, Kind::Value);
-        for (uint32_t k = 0; k < 3; ++k) {
-            add(561 + 3 * k, 1, Kind::Value);
-            add(562 + 3 * k, 0x80000, Kind::Value);
-            add(563 + 3 * k, 0, Kind::Value);
+        add(SampleRateNumerator, rate, Kind::Value);
+        add(SampleRateDivisor, 1, Kind::Value);
+        for (uint32_t g = 0; g < 4; ++g) {
+            add(SenseGain(g), 0, Kind::Value);
+            add(SenseExtGnd(g), 0, Kind::Flag);
         }
-        add(576, 0x80000, Kind::Value);
-        add(1283, def.packed, Kind::Flag);
-        add(1285, 0, Kind::Value); // AI blocks to skip
-        add(1288, 0, Kind::Flag);
-        add(1321, 0, Kind::Flag, def.extPll, true);
-        for (uint32_t id = 1536; id <= 1539; ++id)
-            add(id, 0, Kind::Flag); // sense selects
-        add(2049, def.master, Kind::ReadOnly);
-        add(2563, 0, Kind::WriteOnly); // event handle
+        add(ExtClockDivisor, 1, Kind::Value);
+        add(MultiplexMode, 0, Kind::Flag, def.multiplex, true);
+        add(ActAsMaster, def.master ? 1 : 0, Kind::Flag);
+        add(ResetCounter, 0, Kind::WriteOnly);
+        add(SupportCounterAdjust, def.ctrAdj, Kind::ReadOnly);
+        add(SupportSubCounter, def.subCtrSupport, Kind::ReadOnly);
+        add(SubCounterChannelCount, def.subCtr, Kind::ReadOnly);
+    } else {
+        add(SlaveClockDivisor, 1, Kind::Value);
+        add(ClkOut1Multiplier, 1, Kind::Value);
+        for (uint32_t k = 0; k < 3; ++k) {
+            add(DivSigDivisor(k), 1, Kind::Value);
+            add(DivSigMode(k), 0x80000, Kind::Value);
+            add(DivSigMultiplier(k), 0, Kind::Value);
+        }
+        add(AdcSyncMode, 0x80000, Kind::Value);
+        add(PackedDataMode, def.packed, Kind::Flag);
+        add(AiSkipBlockCount, 0, Kind::Value);
+        add(ClkOut1UseInternal, 0, Kind::Flag);
+        add(ExtPllClockEnable, 0, Kind::Flag, def.extPll, true);
+        for (uint32_t i = 0; i < 4; ++i)
+            add(SenseSelect(i), 0, Kind::Flag);
+        add(BoardFlag, def.master, Kind::ReadOnly);
+        add(EventHandle, 0, Kind::WriteOnly);
     }
     // Power-on values from the board description; identifiers the library lacks stay unknown.
     for (const auto& [id, value] : def.params)
         if (const auto it = values_.find(id); it != values_.end()) it->second.value = value;
-    divisor_ = divisorFor(std::bit_cast<float>(raw(272)));
+    divisor_ = divisorFor(std::bit_cast<float>(raw(SampleRateFloat)));
 }
 
 double ParamStore::divisorFor(double wanted) const {
@@ -111,22 +108,22 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
         break;
     }
     switch (id) {
-    case 257:
-    case 258:
-    case 263:
+    case SampleRateNumerator:
+    case ScanSize:
+    case DmaBlockCount:
         if (value == 0) refuse();
         break;
-    case 259: {
+    case SampleRateDivisor: {
         uint32_t p = 1;
         while (p < value && p <= 100000000u)
             p *= 10;
         if (p != value) refuse();
         break;
     }
-    case 260:
+    case SlaveClockDivisor:
         if (value < 1 || value > 256) refuse();
         break;
-    case 1362:
+    case ResetCounter:
         if (value >= def_.ctr) throw SimFail{QlError::InvalidChannelNo};
         break;
     default:
@@ -139,10 +136,10 @@ void ParamStore::set(uint32_t id, uint32_t value) {
     if (it == values_.end()) throw SimFail{QlError::InvalidParamId};
     check(id, it->second, value);
     it->second.value = value;
-    if (id == kParamRate) divisor_ = divisorFor(std::bit_cast<float>(value));
-    if (id == kParamRateNumerator || id == kParamRateDivisor)
-        divisor_ = divisorFor(double(raw(kParamRateNumerator)) /
-                              double(std::max(1u, raw(kParamRateDivisor))));
+    if (id == SampleRateFloat) divisor_ = divisorFor(std::bit_cast<float>(value));
+    if (id == SampleRateNumerator || id == SampleRateDivisor)
+        divisor_ = divisorFor(double(raw(SampleRateNumerator)) /
+                              double(std::max(1u, raw(SampleRateDivisor))));
 }
 
 uint32_t ParamStore::get(uint32_t id) const {
@@ -150,9 +147,9 @@ uint32_t ParamStore::get(uint32_t id) const {
     if (it == values_.end() || it->second.kind == Kind::WriteOnly)
         throw SimFail{QlError::InvalidParamId};
     // Rates read back as the board makes them.
-    if (id == kParamRate) return std::bit_cast<uint32_t>(float(rate()));
-    if (id == kParamRateNumerator)
-        return uint32_t(std::llround(rate() * double(std::max(1u, raw(kParamRateDivisor)))));
+    if (id == SampleRateFloat) return std::bit_cast<uint32_t>(float(rate()));
+    if (id == SampleRateNumerator)
+        return uint32_t(std::llround(rate() * double(std::max(1u, raw(SampleRateDivisor)))));
     // Flag registers come back with whatever the neighbouring bits hold.
     return it->second.kind == Kind::Flag ? (it->second.value | noise_) : it->second.value;
 }

@@ -5,9 +5,6 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kParamMultiplex = 1302;
-constexpr uint32_t kParamExtraCtr = 1320;
-
 // Fields both layouts share under the same names.
 template <class Spec> Spec commonSpec(const Board& b) {
     const BoardDef& d = b.def;
@@ -33,7 +30,7 @@ template <class Spec> Spec commonSpec(const Board& b) {
     s.SupportCTR_ClkOut = d.ctrClkOut;
     s.SupportCTR_SharedDI = d.ctrSharedDi;
     s.SupportExtraCtr = d.extraCtr;
-    s.EnabledExtraCtr = d.extraCtr && b.params.raw(kParamExtraCtr) != 0;
+    s.EnabledExtraCtr = d.extraCtr && b.params.raw(QlParam::ExtraCtrEnable) != 0;
     s.SupportCTR_ADJ = d.ctrAdj;
     s.SupportSubCTR = d.subCtrSupport;
     return s;
@@ -44,7 +41,7 @@ template <class Spec> Spec commonSpec(const Board& b) {
 daq::TQlBoardSpecInfoEx daqSpec(const Board& b) {
     auto s = commonSpec<daq::TQlBoardSpecInfoEx>(b);
     s.SupportMultiplex = b.def.multiplex;
-    s.EnabledMultiplex = b.def.multiplex && b.params.raw(kParamMultiplex) != 0;
+    s.EnabledMultiplex = b.def.multiplex && b.params.raw(QlParam::MultiplexMode) != 0;
     return s;
 }
 

@@ -31,8 +31,8 @@ protected:
     // 1000 scans a second of 10 scans a block, in a ring of a second's worth.
     void SetUp() override {
         AcquisitionTest::SetUp();
-        ASSERT_TRUE(QlSyncSetParam(0, 258, 10));
-        ASSERT_TRUE(QlSyncSetParam(0, 263, 1000));
+        ASSERT_TRUE(QlSyncSetParam(0, QlParam::ScanSize, 10));
+        ASSERT_TRUE(QlSyncSetParam(0, QlParam::DmaBlockCount, 1000));
     }
 
     static bool overflowed(int32_t code) {
@@ -44,9 +44,9 @@ protected:
 
 TEST_P(SimRealTime, BlocksComeAsTheClockMakesThem) {
     addCounter({0, 0});
-    ASSERT_TRUE(QlSyncSetParam(0, 272, std::bit_cast<uint32_t>(10000.0f)));
-    ASSERT_TRUE(QlSyncSetParam(0, 258, 1000));
-    ASSERT_TRUE(QlSyncSetParam(0, 263, 1000));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(10000.0f)));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::ScanSize, 1000));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::DmaBlockCount, 1000));
     configureAndStart();
     EXPECT_FALSE(advanceBlocks(0, 1)) << "only a manual clock takes orders";
     EXPECT_EQ(lastError(), QlError::NotSupported);
@@ -102,7 +102,7 @@ TEST_P(SimConcurrentAcquisition, StartAndStopWhileOthersReadAndPoll) {
     addAi(0);
     addCounter({0, 0});
     ASSERT_TRUE(QlSyncConfigure(0));
-    ASSERT_TRUE(QlSyncSetParam(0, 2561, 5));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::ReadTimeout, 5));
     std::atomic<bool> done{false};
     std::atomic<int> unexpected{0};
     const auto expect = [&](bool ok, std::initializer_list<int32_t> allowed) {
@@ -151,7 +151,7 @@ TEST_P(SimConcurrentAcquisition, StartAndStopWhileOthersReadAndPoll) {
                 expect(QlGetCurrentPosTest(0) >= 0, {QlError::NotStarted});
             }
             uint32_t v = 0;
-            expect(QlGetParam(0, 258, &v), {});
+            expect(QlGetParam(0, QlParam::ScanSize, &v), {});
             QlReadDword(0, 0, 0x10);
         }
     });

@@ -83,7 +83,7 @@ TEST_P(SimAcquisition, StartAndStopFollowTheBoardsRules) {
     ASSERT_TRUE(QlSyncAddSlave(2));
 
     // The ring size is checked again at the start.
-    ASSERT_TRUE(QlSyncSetParam(0, 263, 2000));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::DmaBlockCount, 2000));
     EXPECT_FALSE(QlSyncStart(0));
     EXPECT_EQ(lastError(), QlError::InvalidBlockCount);
 }
@@ -302,7 +302,7 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     }
     EXPECT_FALSE(QlSyncReadEasy(0, ai.data(), nullptr, di.data()));
     EXPECT_EQ(lastError(), QlError::InvalidValue);
-    ASSERT_TRUE(QlSyncSetParam(0, 2561, 10));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::ReadTimeout, 10));
     EXPECT_FALSE(QlSyncReadEasyEx(0, 1, ai.data(), ctr.data(), di.data()))
         << "nothing written within 10 ms";
     EXPECT_EQ(lastError(), QlError::Timeout);
@@ -311,7 +311,7 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
 TEST_P(SimAcquisition, AWaitingReaderIsWokenByBlocksAndByStop) {
     addCounter({0, 0});
     configureAndStart();
-    ASSERT_TRUE(QlSyncSetParam(0, 2561, 600000));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::ReadTimeout, 600000));
     std::vector<int32_t> ctr(2 * kScans);
     // The waiting read's outcome, taken on its own thread, where its error code lives.
     const auto readTwoBlocks = [&](bool& ok, int32_t& error) {
@@ -380,8 +380,8 @@ TEST_P(SimAcquisition, ACounterResetTakesEffectWithTheNextBlock) {
     addCounter({4, 0});
     configureAndStart();
     ASSERT_TRUE(advanceBlocks(0, 1));
-    ASSERT_TRUE(QlSyncSetParam(0, 1362, 0));
-    ASSERT_TRUE(QlSyncUpdateParams(0, 4));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::ResetCounter, 0));
+    ASSERT_TRUE(QlSyncUpdateParams(0, QlUpdate::Counters));
     ASSERT_TRUE(advanceBlocks(0, 1));
     RecordArrays ai, ctr(2), di;
     ASSERT_TRUE(readEx(ai, ctr, di));

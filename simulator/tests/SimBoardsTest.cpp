@@ -64,11 +64,11 @@ TEST_P(SimBoards, EnumeratesTheConfiguredBoards) {
     ASSERT_TRUE(QlGetPciInfo(0, &pci));
     EXPECT_EQ(pci.SlotNo, 7);
     EXPECT_EQ(pci.BusNo, 2);
-    EXPECT_EQ(pci.BoardMode, 0x10001);
+    EXPECT_EQ(pci.BoardMode, QlBoardMode::Master);
     EXPECT_EQ(pci.Master, 1);
     EXPECT_EQ(pci.Term, 0);
     ASSERT_TRUE(QlGetPciInfo(2, &pci));
-    EXPECT_EQ(pci.BoardMode, 0x10003);
+    EXPECT_EQ(pci.BoardMode, QlBoardMode::SlaveTerm);
     EXPECT_EQ(pci.Term, 1);
 
     TQlBoardIdInfo id{};
@@ -88,7 +88,7 @@ TEST_P(SimBoards, EnumeratesTheConfiguredBoards) {
         EXPECT_EQ(spec.SupportRs485, 1);
         EXPECT_EQ(spec.SupportMultiplex, 1);
         EXPECT_EQ(spec.EnabledMultiplex, 0);
-        ASSERT_TRUE(QlSetParam(0, 1302, 1));
+        ASSERT_TRUE(QlSetParam(0, QlParam::MultiplexMode, 1));
         ASSERT_TRUE(QlGetSpecInfoExDaq(0, &spec));
         EXPECT_EQ(spec.EnabledMultiplex, 1) << "the capability record follows the multiplex switch";
         ASSERT_TRUE(QlGetSpecInfoExDaq(1, &spec));
@@ -125,13 +125,13 @@ TEST_P(SimBoards, RefusesBoardsThatDoNotExist) {
 }
 
 TEST_P(SimBoards, LastErrorBelongsToTheCallingThread) {
-    EXPECT_FALSE(QlSetParam(0, 0x9999, 1));
+    EXPECT_FALSE(QlSetParam(0, kUnknownParam, 1));
     EXPECT_EQ(lastError(), QlError::InvalidParamId);
     int32_t otherThread = -1;
     std::thread([&] {
         uint32_t code = 1234;
         // The query answers whatever board it names, even none.
-        EXPECT_TRUE(QlGetParam(uint32_t(-1), 2562, &code));
+        EXPECT_TRUE(QlGetParam(uint32_t(-1), QlParam::LastError, &code));
         otherThread = int32_t(code);
     }).join();
     EXPECT_EQ(otherThread, 0);

@@ -58,7 +58,7 @@ TEST_P(SimChannels, GroupListsSpanItsBoardsInGroupOrder) {
     EXPECT_EQ(QlSyncGetMaxChannelCountDI(0), 2);
     EXPECT_EQ(QlGetMaxChannelCount(1), 8) << "a board on its own";
     uint32_t status = 0;
-    ASSERT_TRUE(QlGetParam(1, 1827, &status));
+    ASSERT_TRUE(QlGetParam(1, QlParam::GroupStatus, &status));
     EXPECT_EQ(status, 2u);
 
     for (uint32_t ch : {20u, 3u, 16u, 3u})

@@ -31,7 +31,7 @@ count = 3
     ASSERT_EQ(c.boards.size(), 2u);
     EXPECT_EQ(c.boards[0].model, 0x4190u);
     EXPECT_EQ(c.boards[0].serial(), 0x01010007u);
-    EXPECT_EQ(c.boards[0].mode, 0x10002);
+    EXPECT_EQ(c.boards[0].mode, QlBoardMode::Slave);
     EXPECT_EQ(c.boards[0].ai, 8u);
     EXPECT_TRUE(c.boards[0].rs485);
     EXPECT_EQ(c.boards[0].params, (std::map<uint32_t, uint32_t>{{529, 41}}))
@@ -122,7 +122,9 @@ TEST(SimConfig, DefaultSetsCoverTheModelFamilies) {
         return (b.model & 0x4190) == 0x4190 || (b.model & 0x41A0) == 0x41A0;
     }));
     EXPECT_TRUE(hasDaq([](const BoardDef& b) { return b.ctrAdj && (b.model & 0x10); }));
-    EXPECT_TRUE(hasDaq([](const BoardDef& b) { return b.mode == 0x10002 || b.mode == 0x10003; }));
+    EXPECT_TRUE(hasDaq([](const BoardDef& b) {
+        return b.mode == QlBoardMode::Slave || b.mode == QlBoardMode::SlaveTerm;
+    }));
 
     const SimConfig dsa = defaultSimConfig(Flavour::Dsa);
     ASSERT_GE(dsa.boards.size(), 3u);

@@ -27,10 +27,10 @@ TEST_P(SimDsaAcquisition, TheEventIsSignalledOncePerBlock) {
     const int file =
         ::open((sim_.folder() / "not-an-event").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     ASSERT_GE(file, 0);
-    ASSERT_TRUE(QlSetParam(0, 2563, uint32_t(event)));
-    ASSERT_TRUE(QlSetParam(2, 2563, uint32_t(event)))
+    ASSERT_TRUE(QlSetParam(0, QlParam::EventHandle, uint32_t(event)));
+    ASSERT_TRUE(QlSetParam(2, QlParam::EventHandle, uint32_t(event)))
         << "the same event on two boards of the group";
-    ASSERT_TRUE(QlSetParam(1, 2563, uint32_t(file)))
+    ASSERT_TRUE(QlSetParam(1, QlParam::EventHandle, uint32_t(file)))
         << "a handle that is no event is never written to";
     addAi(0);
     configureAndStart();
@@ -57,7 +57,7 @@ TEST_P(SimDsaAcquisition, TheSkippingReadLeavesOutBlocksAndNamesTheRing) {
     addAi(1);
     addAi(12); // board 2 packs its samples
     addCounter({0, 0});
-    ASSERT_TRUE(QlSyncSetParam(0, 1285, 2));
+    ASSERT_TRUE(QlSyncSetParam(0, QlParam::AiSkipBlockCount, 2));
     configureAndStart();
     const int32_t widths[] = {4, 4, 2};
 

@@ -47,13 +47,13 @@ TEST_P(SimFaults, InjectedFaultsFailWithTheirCode) {
     EXPECT_EQ(lastError(), QlError::CannotOpenBoard);
 
     // One call passes, the next two fail, then the entry works again.
-    EXPECT_TRUE(QlSetParam(0, 258, 10));
-    EXPECT_FALSE(QlSetParam(0, 258, 11));
-    EXPECT_FALSE(QlSetParam(1, 258, 12));
+    EXPECT_TRUE(QlSetParam(0, QlParam::ScanSize, 10));
+    EXPECT_FALSE(QlSetParam(0, QlParam::ScanSize, 11));
+    EXPECT_FALSE(QlSetParam(1, QlParam::ScanSize, 12));
     EXPECT_EQ(lastError(), QlError::InvalidValue);
-    EXPECT_TRUE(QlSetParam(0, 258, 13));
+    EXPECT_TRUE(QlSetParam(0, QlParam::ScanSize, 13));
     uint32_t v = 0;
-    ASSERT_TRUE(QlGetParam(0, 258, &v));
+    ASSERT_TRUE(QlGetParam(0, QlParam::ScanSize, &v));
     EXPECT_EQ(v, 13u);
 
     // A failure that leaves no error code, as some boards report.
@@ -94,11 +94,13 @@ TEST_P(SimStress, ConcurrentCallsStayConsistent) {
                 if (!QlWriteDword(board, 2, uint32_t(4 * t), want) ||
                     QlReadDword(board, 2, uint32_t(4 * t)) != want)
                     ++failures;
-                if (!QlSetParam(board, 1363, want) || !QlGetParam(board, 1363, &v)) ++failures;
+                if (!QlSetParam(board, QlParam::CanPollingTime, want) ||
+                    !QlGetParam(board, QlParam::CanPollingTime, &v))
+                    ++failures;
                 if (!QlSyncAddChannel(0, uint32_t(i % 8)) || QlSyncGetChannelCount(0) < 0)
                     ++failures;
                 if (t == 0 && i % 50 == 0 && !QlSyncClearChannels(0)) ++failures;
-                if (QlSetParam(board, 0x9999, 0) || lastError() != QlError::InvalidParamId)
+                if (QlSetParam(board, kUnknownParam, 0) || lastError() != QlError::InvalidParamId)
                     ++failures;
             }
         });

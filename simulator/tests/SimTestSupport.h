@@ -5,15 +5,19 @@
 
 #include "board/BoardLibrary.h"
 #include "board/ErrorCodes.h"
+#include "board/ParamIds.h"
 #include "tests/SimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+// An identifier neither library knows.
+inline constexpr uint32_t kUnknownParam = 0x9999;
+
 inline int32_t lastError() {
     uint32_t code = 0;
-    QlGetParam(0, 2562, &code);
+    QlGetParam(0, QlParam::LastError, &code);
     return int32_t(code);
 }
 
