@@ -8,6 +8,7 @@
 #include "platform/EventObject.h"
 #include "platform/Version.h"
 #include "platform/WindowKit.h"
+#include "spectrum/Spectrum.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,16 +30,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-const char* const kWindowFunctions[] = {
-    "Rectangular",     "Bartlett",        "Hamming",  "Hanning",
-    "Blackman",        "Blackman-Harris", "Welch",    "Gaussian(a=2.5)",
-    "Gaussian(a=3.5)", "Gaussian(a=4.5)", "Flat Top",
-};
-
-} // namespace
 
 TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FProgram(program) {
     setObjectName(QStringLiteral("frmMain"));
@@ -380,8 +371,8 @@ QWidget* TfrmMain::buildPages() {
         side->addWidget(lstFFTSeries, 1);
         fftLayout->addLayout(side, 0, 1, 2, 1);
         PageControl->addTab(fft, QStringLiteral("FFT"));
-        for (const char* name : kWindowFunctions)
-            cmbWinFunc->addItem(QString::fromLatin1(name));
+        for (const WindowFunction& window : WindowFunctions())
+            cmbWinFunc->addItem(QString::fromLatin1(window.Name));
         cmbWinFunc->setCurrentIndex(0);
     }
     buildChartPageInput();
