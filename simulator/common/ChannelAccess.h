@@ -63,7 +63,7 @@ bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t chan
         CtrChannel& counter = ref.board.ctr[ref.local];
         storeBytes(counter.property, deref(prop));
         // Byte 2 asks for the count to be cleared: done from the next block, and not kept.
-        if (counter.property[kCounterResetByte] == 1) ++counter.resets;
+        if (counter.property[kCounterResetByte] == 1) counter.requestReset();
         counter.property[kCounterResetByte] = 0;
     });
 }

@@ -22,9 +22,8 @@ void writeRegister(Board& b, uint32_t offset, uint32_t value) {
 
 } // namespace
 
-Acquisition::Acquisition(uint64_t runId, AcquisitionSetup setup, std::mutex& lock,
-                         std::condition_variable_any& written)
-    : id(runId), setup_(std::move(setup)), lock_(lock), written_(written) {
+Acquisition::Acquisition(uint64_t runId, AcquisitionSetup setup, std::mutex& lock, ReaderWake& wake)
+    : id(runId), setup_(std::move(setup)), lock_(lock), wake_(wake) {
     for (size_t kind = 0; kind < 3; ++kind) {
         for (const auto& [number, board] : setup_.members) {
             auto stream = makeStream(ChannelKind(kind), *board, number, setup_.clock, setup_.shape);
@@ -53,7 +52,10 @@ void Acquisition::startClock() {
 }
 
 void Acquisition::stop() {
-    stopping_ = true;
+    {
+        const std::lock_guard sleep(clockMutex_);
+        stopping_ = true;
+    }
     clockWake_.notify_all();
 }
 
@@ -75,55 +77,63 @@ std::chrono::steady_clock::time_point Acquisition::dueTime(uint64_t block) const
 void Acquisition::runClock() {
     // Named, so that a profile or a benchmark can tell the board's work from the program's.
     pthread_setname_np(pthread_self(), "board-clock");
-    std::unique_lock lock(lock_);
     while (!stopping_) {
-        if (!failure_) {
-            const uint64_t due = dueBlocks(std::chrono::steady_clock::now());
-            // More than a ring behind the clock: the board's FIFO filled while nobody fetched it.
-            if (due > produced_ + blockCount())
-                fail(QlError::FifoFull);
-            else
-                produce(due - produced_);
+        const uint64_t written = produced_.load(std::memory_order_relaxed);
+        const uint64_t due = dueBlocks(std::chrono::steady_clock::now());
+        // More than a ring behind the clock: the board's FIFO filled while nobody fetched it.
+        const int32_t code =
+            due > written + blockCount() ? QlError::FifoFull : writeBlocks(due - written);
+        if (code) {
+            const std::lock_guard library(lock_);
+            // A stopped acquisition's boards may be gone already.
+            if (stopping_) return;
+            fail(code);
         }
-        if (failure_)
-            clockWake_.wait(lock, [this] { return stopping_; });
+        std::unique_lock sleep(clockMutex_);
+        if (code)
+            clockWake_.wait(sleep, [this] { return stopping_.load(); });
         else
-            clockWake_.wait_until(lock, dueTime(produced_ + 1));
+            clockWake_.wait_until(sleep, dueTime(produced_.load(std::memory_order_relaxed) + 1),
+                                  [this] { return stopping_.load(); });
     }
+}
+
+int32_t Acquisition::writeBlocks(uint64_t blocks) {
+    for (uint64_t i = 0; i < blocks && !stopping_; ++i) {
+        const uint64_t block = produced_.load(std::memory_order_relaxed);
+        if (setup_.overflow && block == setup_.overflow->after) return setup_.overflow->code;
+        // The reader may move on meanwhile, which only frees more of the ring. A skipping reader's
+        // next block may lie ahead of the clock.
+        if (int64_t(block) - int64_t(keepFrom_.load(std::memory_order_acquire)) >=
+            int64_t(blockCount()))
+            return QlError::BufferOverwrite;
+        for (const auto& stream : streams_)
+            stream->write(block);
+        produced_.store(block + 1, std::memory_order_release);
+        for (int fd : setup_.events)
+            signalEvent(fd);
+        wake_.notify();
+    }
+    return 0;
 }
 
 void Acquisition::produce(uint64_t blocks) {
-    const uint64_t before = produced_;
-    for (uint64_t i = 0; i < blocks && !failure_; ++i) {
-        if (setup_.overflow && produced_ == setup_.overflow->after) {
-            fail(setup_.overflow->code);
-            break;
-        }
-        const int64_t keepFrom = held_ >= 0 ? held_ : int64_t(next_);
-        if (int64_t(produced_) - keepFrom >= int64_t(blockCount())) {
-            fail(QlError::BufferOverwrite);
-            break;
-        }
-        for (const auto& stream : streams_)
-            stream->write(produced_);
-        ++produced_;
-        for (int fd : setup_.events)
-            signalEvent(fd);
-    }
-    if (produced_ != before) written_.notify_all();
+    if (failure_) return;
+    if (const int32_t code = writeBlocks(blocks)) fail(code);
 }
 
 void Acquisition::fail(int32_t code) {
-    failure_ = code;
+    const uint32_t written = uint32_t(produced_.load(std::memory_order_relaxed));
     for (const auto& member : setup_.members) {
         Board& b = *member.second;
         writeRegister(b, kFailureRegister, kFailureRecord);
         writeRegister(b, kFailureRecord, uint32_t(code));
-        writeRegister(b, kFailureRecord + 4, uint32_t(produced_));
+        writeRegister(b, kFailureRecord + 4, written);
         writeRegister(b, kFailureRecord + 8, uint32_t(next_));
         writeRegister(b, kFailureRecord + 12, blockCount());
     }
-    written_.notify_all();
+    failure_ = code;
+    wake_.notify();
 }
 
 void Acquisition::check() const {
@@ -134,27 +144,33 @@ int64_t Acquisition::scans(Position which) const {
     const int64_t scanSize = setup_.shape.scanSize;
     switch (which) {
     case Position::Written:
-        return int64_t(produced_) * scanSize;
+        return int64_t(produced_.load(std::memory_order_acquire)) * scanSize;
     case Position::Taken:
         return int64_t(next_) * scanSize;
     case Position::Clocked: {
-        if (manual()) return int64_t(produced_) * scanSize;
+        const int64_t written = scans(Position::Written);
+        if (manual()) return written;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        return std::max(int64_t(produced_) * scanSize, int64_t(seconds * scansPerSecond()));
+        return std::max(written, int64_t(seconds * scansPerSecond()));
     }
     }
     return 0;
 }
 
+// The block a read hands over stays the reader's (keepFrom_ stays on it) until the next read
+// lets go of it here.
+void Acquisition::releaseHeld() {
+    keepFrom_.store(next_, std::memory_order_release);
+}
+
 bool Acquisition::take(bool skipping) {
-    held_ = -1;
-    if (next_ >= produced_) {
+    releaseHeld();
+    if (next_ >= produced_.load(std::memory_order_acquire)) {
         check();
         return false;
     }
     current_ = next_;
-    held_ = int64_t(next_);
     next_ += skipping ? 1 + uint64_t(setup_.skip) : 1;
     return true;
 }
@@ -167,7 +183,7 @@ ElementPos Acquisition::position(ChannelKind kind, uint32_t element) const {
 }
 
 void Acquisition::copy(uint32_t blocks, float* ai, int32_t* ctr, uint32_t* di) {
-    held_ = -1;
+    releaseHeld();
     if (ready() < blocks) {
         check();
         throw SimFail{QlError::InvalidBlockCount};
@@ -184,6 +200,7 @@ void Acquisition::copy(uint32_t blocks, float* ai, int32_t* ctr, uint32_t* di) {
         }
     }
     next_ += blocks;
+    keepFrom_.store(next_, std::memory_order_release);
 }
 
 } // namespace sim

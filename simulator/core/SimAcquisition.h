@@ -17,12 +17,24 @@
 // 0x400, and 0x400.. hold the code, the blocks written, the blocks taken by the reader and the
 // ring size.
 //
-// Everything but the constructor and destructor runs under the library's lock.
+// Locking and timing. Like a board writing by DMA, the clock never holds up a reader: it
+// runs on its own thread and generates samples and writes ring memory without the library's
+// lock. Clock and reader share only two positions, both published atomically: the blocks
+// written (stored by the clock once a block's samples are in place) and the oldest block the
+// reader may still look at (stored by the reader once it has let go of the blocks before).
+// Ring slots between the two belong to the reader, the others to the clock, so neither waits
+// for the other. Readers serialise among themselves through the library's lock, which the
+// clock takes only to record a failure (the failure record lives in the boards' registers)
+// and never while it writes samples; a reader waiting for blocks sleeps on ReaderWake. The
+// rings are allocated and written once when the acquisition is made (in the start entry),
+// before the clock's time origin, so the first second costs what every later second costs. Manual
+// pacing writes blocks on the calling entry's thread, under the library's lock.
 
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimStreams.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,6 +45,19 @@
 #include <vector>
 
 namespace sim {
+
+// Where readers waiting for blocks sleep. Whoever writes blocks, fails or ends an acquisition
+// calls notify(); a waiter checks for blocks with `mutex` held until it waits, so no wake-up
+// falls between its check and its wait.
+struct ReaderWake {
+    std::mutex mutex;
+    std::condition_variable written;
+
+    void notify() {
+        { const std::lock_guard sync(mutex); }
+        written.notify_all();
+    }
+};
 
 struct AcquisitionSetup {
     uint32_t leader = 0;
@@ -62,11 +87,10 @@ enum class Position {
 
 class Acquisition {
 public:
-    // Allocates the rings (SimFail 1793 when there is no memory for them) and clears the
-    // failure record of each board.
-    Acquisition(uint64_t id, AcquisitionSetup setup, std::mutex& lock,
-                std::condition_variable_any& written);
-    // Without the lock, after stop(): waits for the clock thread.
+    // Allocates the rings and writes them once (SimFail 1793 when there is no memory for them) and
+    // clears the failure record of each board. `lock` is the library's lock.
+    Acquisition(uint64_t id, AcquisitionSetup setup, std::mutex& lock, ReaderWake& wake);
+    // Without the library's lock, after stop(): waits for the clock thread.
     ~Acquisition();
     Acquisition(const Acquisition&) = delete;
     Acquisition& operator=(const Acquisition&) = delete;
@@ -82,13 +106,17 @@ public:
     void startClock();
     void stop();
 
-    // Writes blocks now, as far as the ring allows.
+    // The rest runs under the library's lock.
+
+    // Manual pacing: writes blocks now, as far as the ring allows.
     void produce(uint64_t blocks);
 
     // Throws the code the acquisition failed with, if it failed.
     void check() const;
-    int32_t failure() const { return failure_; }
-    uint64_t ready() const { return produced_ > next_ ? produced_ - next_ : 0; }
+    uint64_t ready() const {
+        const uint64_t written = produced_.load(std::memory_order_acquire);
+        return written > next_ ? written - next_ : 0;
+    }
     uint64_t nextBlock() const { return next_; }
     int64_t scans(Position which) const;
 
@@ -114,22 +142,33 @@ private:
     uint64_t dueBlocks(std::chrono::steady_clock::time_point now) const;
     std::chrono::steady_clock::time_point dueTime(uint64_t block) const;
     double scansPerSecond() const;
+    // Writes up to `blocks` blocks, each published as soon as it is complete; returns the code
+    // that keeps the next one from being written, or 0.
+    int32_t writeBlocks(uint64_t blocks);
+    // Under the library's lock.
     void fail(int32_t code);
+    // The reader lets go of the block it took last.
+    void releaseHeld();
 
     AcquisitionSetup setup_;
     std::mutex& lock_;
-    std::condition_variable_any& written_;
+    ReaderWake& wake_;
     std::vector<std::unique_ptr<Stream>> streams_;
     std::vector<Element> elements_[3];
 
-    uint64_t produced_ = 0; // blocks written
-    uint64_t next_ = 0;     // the next block the reader takes
-    int64_t held_ = -1;     // the block the reader took last and may still look at
-    uint64_t current_ = 0;  // the block position() describes
-    int32_t failure_ = 0;
+    // Shared by clock and reader.
+    std::atomic<uint64_t> produced_{0}; // blocks written; stored by the writer only
+    // The oldest block the reader may still look at; stored by the reader only.
+    std::atomic<uint64_t> keepFrom_{0};
+    std::atomic<int32_t> failure_{0}; // set under the library's lock
+
+    // The reader's, under the library's lock.
+    uint64_t next_ = 0;    // the next block the reader takes
+    uint64_t current_ = 0; // the block position() describes
 
     std::chrono::steady_clock::time_point started_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
+    std::mutex clockMutex_; // only for the clock's sleep
     std::condition_variable clockWake_;
     std::thread clock_;
 };

@@ -8,6 +8,7 @@
 #include "simulator/core/SimState.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -34,8 +35,15 @@ struct CtrChannel {
     std::array<uint8_t, 64> property{}; // property record, as last written
     std::array<uint8_t, 8> super{};     // sub-counter record
     std::array<uint8_t, 3> shortProp{}; // short property: two capability bytes and a reset request
-    uint32_t resets = 0;                // how often the count was cleared
     int32_t encoderPulses = 0;          // pulses per turn of an encoder on this counter
+
+    // How often the count was cleared. The board clock reads it while it writes blocks,
+    // without the library's lock.
+    void requestReset() { std::atomic_ref(resets).fetch_add(1, std::memory_order_relaxed); }
+    uint32_t resetCount() { return std::atomic_ref(resets).load(std::memory_order_relaxed); }
+
+private:
+    uint32_t resets = 0;
 };
 
 struct DiChannel {

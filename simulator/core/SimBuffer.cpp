@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <utility>
 
 namespace sim {
@@ -24,6 +25,10 @@ LowBuffer::LowBuffer(size_t bytes) : size_(bytes) {
         release();
         throw SimFail{QlError::NoDmaBuffer};
     }
+    // Written once now, so that the first pass of a ring costs what every later pass costs.
+    // Measured: the first write to fresh pages cost about ten times a later one (page faults,
+    // and on a virtual machine more), MAP_POPULATE alone did not remove it.
+    std::memset(data_, 0, bytes);
 }
 
 LowBuffer::~LowBuffer() {

@@ -11,7 +11,7 @@ namespace sim {
 class LowBuffer {
 public:
     LowBuffer() = default;
-    // Zero-filled. Throws SimFail 1793 when no such memory is left.
+    // Zero-filled, every page written once. Throws SimFail 1793 when no such memory is left.
     explicit LowBuffer(size_t bytes);
     ~LowBuffer();
     LowBuffer(LowBuffer&& other) noexcept;

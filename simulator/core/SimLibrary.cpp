@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -101,6 +102,7 @@ void SimLibrary::initialBoards() {
     }
     // The previous set goes either way; a set that failed to load leaves no boards behind.
     retireAll();
+    std::move(boards_.begin(), boards_.end(), std::back_inserter(retiredBoards_));
     boards_.clear();
     groups_.clear();
     faults_.clear();
@@ -165,7 +167,7 @@ void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
     Board& b = board(no);
     if (selector == 0 || (selector & ~kUpdateSelectors)) throw SimFail{QlError::InvalidValue};
     if ((selector & QlUpdate::Counters) && b.counterReset) {
-        if (*b.counterReset < b.ctr.size()) ++b.ctr[*b.counterReset].resets;
+        if (*b.counterReset < b.ctr.size()) b.ctr[*b.counterReset].requestReset();
         b.counterReset.reset();
     }
 }
@@ -379,10 +381,15 @@ Acquisition& SimLibrary::awaitBlocks(uint32_t no, bool isGroup, uint32_t blocks)
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(board(no).params.raw(QlParam::ReadTimeout));
     for (;;) {
+        std::unique_lock wake(blocksWritten_.mutex);
         if (run->ready() >= blocks) return *run;
         run->check();
+        // The library's lock is free while this thread sleeps; the clock does not need it.
+        mutex_.unlock();
         const bool timedOut =
-            blocksWritten_.wait_until(mutex_, deadline) == std::cv_status::timeout;
+            blocksWritten_.written.wait_until(wake, deadline) == std::cv_status::timeout;
+        wake.unlock();
+        mutex_.lock();
         // Stopped, or stopped and started again, while this thread waited.
         const auto it = runs_.find(no);
         if (it == runs_.end() || it->second->id != id) throw SimFail{QlError::NotStarted};
@@ -412,7 +419,7 @@ void SimLibrary::retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterat
     run->second->stop();
     retired_.push_back(std::move(run->second));
     runs_.erase(run);
-    blocksWritten_.notify_all();
+    blocksWritten_.notify();
 }
 
 void SimLibrary::retireAll() {

@@ -9,7 +9,6 @@
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimConfig.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +55,7 @@ public:
 
     // The same for entries that return a value: onFailure when the call fails.
     template <class R, class F> R value(const char* entry, uint32_t board, R onFailure, F&& f) {
+        std::vector<std::unique_ptr<Board>> replaced;
         std::vector<std::unique_ptr<Acquisition>> ended;
         R result = onFailure;
         {
@@ -67,9 +67,11 @@ public:
                 setLastError(failure.code);
             }
             ended.swap(retired_);
+            replaced.swap(retiredBoards_);
         }
-        // Ended acquisitions go only now: ending one waits for its clock thread, which needs
-        // the lock.
+        // Ended acquisitions go only now, and the boards of a replaced set after them: ending
+        // one waits for its clock thread, which may be writing the boards' counters or waiting
+        // for the lock to record a failure.
         return result;
     }
 
@@ -139,7 +141,7 @@ public:
     // The running acquisition; 514 when there is none.
     Acquisition& acquisition(uint32_t board, bool group);
     // Waits, with the lock released, until `blocks` blocks are ready: at most the read timeout
-    // (parameter 2561, ms) of the board, and no longer than the acquisition runs.
+    // (QlParam::ReadTimeout, ms) of the board, and no longer than the acquisition runs.
     Acquisition& awaitBlocks(uint32_t board, bool group, uint32_t blocks);
     // The acquisition a board takes part in, if any.
     Acquisition* acquisitionOf(uint32_t board);
@@ -187,7 +189,8 @@ private:
 
     std::map<uint32_t, std::unique_ptr<Acquisition>> runs_; // by leading board
     std::vector<std::unique_ptr<Acquisition>> retired_;
-    std::condition_variable_any blocksWritten_;
+    std::vector<std::unique_ptr<Board>> retiredBoards_;
+    ReaderWake blocksWritten_;
     uint64_t runIds_ = 0;
 };
 

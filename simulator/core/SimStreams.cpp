@@ -159,7 +159,7 @@ public:
                 continue;
             }
             // A reset request restarts the count from this block on.
-            const uint32_t resets = board_.ctr[col.channel].resets;
+            const uint32_t resets = board_.ctr[col.channel].resetCount();
             if (resets != col.resetsSeen) {
                 col.resetsSeen = resets;
                 col.zeroScan = firstScan(block);
@@ -211,7 +211,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
         const uint64_t ticks = tickHz(s.transferMode);
         const auto counting = [&](Form form, uint64_t hz) {
             columns.push_back(
-                {form, ch, hz * clock.divisor, s.down, b.def.ctrPreset, 0, b.ctr[ch].resets});
+                {form, ch, hz * clock.divisor, s.down, b.def.ctrPreset, 0, b.ctr[ch].resetCount()});
         };
         switch (s.kind) {
         case 2:

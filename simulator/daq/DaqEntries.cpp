@@ -122,7 +122,7 @@ bool setShortProp(const char* entry, uint32_t board, bool group, uint32_t channe
         const uint8_t* in = &deref(prop);
         const ChannelRef ref = s.channel(board, group, ChannelKind::CTR, channel);
         if (in[2] > 1) throw SimFail{QlError::InvalidValue};
-        if (in[2]) ++ref.board.ctr[ref.local].resets;
+        if (in[2]) ref.board.ctr[ref.local].requestReset();
     });
 }
 
