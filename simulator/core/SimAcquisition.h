@@ -27,8 +27,8 @@
 // clock takes only to record a failure (the failure record lives in the boards' registers)
 // and never while it writes samples; a reader waiting for blocks sleeps on ReaderWake. The
 // rings are allocated and written once when the acquisition is made (in the start entry),
-// before the clock's time origin, so the first second costs what every later second costs. Manual
-// pacing writes blocks on the calling entry's thread, under the library's lock.
+// before the clock's time origin, so the first second costs what every later second costs.
+// Manual pacing writes blocks on the calling entry's thread, under the library's lock.
 
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimConfig.h"
@@ -87,8 +87,8 @@ enum class Position {
 
 class Acquisition {
 public:
-    // Allocates the rings and writes them once (SimFail 1793 when there is no memory for them) and
-    // clears the failure record of each board. `lock` is the library's lock.
+    // Allocates the rings and writes them once (SimFail 1793 when there is no memory for them)
+    // and clears the failure record of each board. `lock` is the library's lock.
     Acquisition(uint64_t id, AcquisitionSetup setup, std::mutex& lock, ReaderWake& wake);
     // Without the library's lock, after stop(): waits for the clock thread.
     ~Acquisition();
