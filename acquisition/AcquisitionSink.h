@@ -32,5 +32,6 @@ public:
     // The group started: the window shows a running acquisition.
     virtual void runStarted() = 0;
     // The run is over; `error` is what ended it, empty when it was asked to end.
-    virtual void runEnded(const QString& error) = 0;
+    // `groupMayRun`: the library refused to stop the group, which may still acquire.
+    virtual void runEnded(const QString& error, bool groupMayRun) = 0;
 };

@@ -55,18 +55,29 @@ void TAcqThread::run() {
         error = QString::fromLocal8Bit(e.what());
     }
     try {
-        EndSequence();
+        EndSequence(!error.isEmpty());
     } catch (const std::exception& e) {
         if (error.isEmpty()) error = QString::fromLocal8Bit(e.what());
     }
-    FSink.runEnded(error);
+    FSink.runEnded(error, FStopFailed);
 }
 
 void TAcqThread::Check(bool success) {
-    if (success) return;
-    const std::optional<CallFailure> failure = LastCallFailure(FContext->program, Group());
+    if (!success) Fail(LastCallFailure(FContext->program, Group()));
+}
+
+void TAcqThread::Fail(const std::optional<CallFailure>& failure) {
     FSink.callFailed(failure);
     if (failure) throw BoardError(failure->text);
+}
+
+void TAcqThread::StopGroup() {
+    if (QlSyncStop(Group())) {
+        FGroupRuns = false;
+        return;
+    }
+    FStopFailed = true;
+    Check(false);
 }
 
 void TAcqThread::StartSequence() {
@@ -77,25 +88,31 @@ void TAcqThread::StartSequence() {
     clear.clearCharts = true;
     Post(std::move(clear));
     const TRunOptions options = FSink.options();
+    // The blocks hold the scan size the group was configured with, whatever the edit shows
+    // now: every pass reads within them.
+    uint32_t configured = 0;
+    Check(QlGetParam(Group(), QlParam::ScanSize, &configured));
+    FScanSize = int32_t(std::min<uint32_t>(configured, INT32_MAX));
     if (options.SaveFile) {
         const auto rate = int32_t(std::trunc(StrToFloatDef(options.SamplingRateText, 0)));
-        FCapture = std::make_unique<TCaptureFile>(
-            localPath(QStringLiteral(".\\adccap.dat")), FContext->FChannelCountAI,
-            FContext->FChannelCountCTR, rate, StrToIntDef(options.ScanSizeText, 0));
+        FCapture = std::make_unique<TCaptureFile>(localPath(QStringLiteral(".\\adccap.dat")),
+                                                  FContext->FChannelCountAI,
+                                                  FContext->FChannelCountCTR, rate, FScanSize);
     }
     FSink.runStarted();
-    FScanSize = StrToInt(options.ScanSizeText);
     FSnapshot = StrToInt(options.SnapshotText);
     FFreqFactor = kCounterFrequency;
     Check(QlSyncStart(Group()));
+    FGroupRuns = true;
     FStarted = true;
     FInitTime = counterNow();
 }
 
-void TAcqThread::EndSequence() {
+void TAcqThread::EndSequence(bool failed) {
     FStarted = false;
     FCapture.reset();
-    if (isDsa()) Check(QlSyncStop(Group()));
+    // A run that a failure ended leaves no group acquiring behind it.
+    if (isDsa() || (failed && FGroupRuns)) StopGroup();
 }
 
 int TAcqThread::DisplayCount(const TRunOptions& options) const {
@@ -106,7 +123,7 @@ int TAcqThread::DisplayCount(const TRunOptions& options) const {
 
 bool TAcqThread::SnapshotUsedUp(bool snapshot) {
     if (!snapshot || --FSnapshot >= 0) return false;
-    if (!isDsa()) Check(QlSyncStop(Group()));
+    if (!isDsa()) StopGroup();
     return true;
 }
 
@@ -126,11 +143,13 @@ void TAcqThread::FailureDump(TPassUpdate& update) {
 }
 
 bool TAcqThread::ReadFailed() {
+    // The read's own error, before the dump's register reads can replace it.
+    const std::optional<CallFailure> failure = LastCallFailure(FContext->program, Group());
     TPassUpdate dump;
     FailureDump(dump);
     Post(std::move(dump));
     Blink(true);
-    Check(false);
+    Fail(failure);
     return false;
 }
 

@@ -42,6 +42,9 @@ protected:
     // A failed library call: the sink learns of it; raises the board error unless the
     // library gives no reason.
     void Check(bool success);
+    void Fail(const std::optional<CallFailure>& failure);
+    // Stops the group. A stop the library refuses may leave it acquiring: the run's end says so.
+    void StopGroup();
     // Registers the failing read left for inspection, into the memo.
     void FailureDump(TPassUpdate& update);
     // A read call failed: dump, red blink, the library's error. Returns false (loop ends).
@@ -68,7 +71,11 @@ protected:
 
 private:
     void StartSequence();
-    void EndSequence();
+    // `failed`: an error ended the loop.
+    void EndSequence(bool failed);
+
+    bool FGroupRuns = false;  // started by this run and not stopped since
+    bool FStopFailed = false; // a stop was refused: the group may still acquire
 };
 
 class TReadThread final : public TAcqThread, private TPassSource {

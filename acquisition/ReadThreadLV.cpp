@@ -12,11 +12,6 @@ void TReadThreadForLV::PrepareRun() {
     const auto boards = size_t(std::max(FContext->BoardCount, 0));
     FBoardsA.assign(boards, 0);
     FBoardsB.assign(boards, 0);
-    // The library copies blocks of the configured scan size, which the scan-size edit may no
-    // longer show: the arrays take the larger so a copy never runs past them.
-    uint32_t configured = 0;
-    QlGetParam(Group(), QlParam::ScanSize, &configured);
-    FLibraryScanSize = int32_t(std::min<uint32_t>(configured, INT32_MAX));
 }
 
 bool TReadThreadForLV::Pass() {
@@ -37,7 +32,7 @@ bool TReadThreadForLV::Pass() {
 
     const size_t blocks = size_t(std::max(ready, 0));
     FPoints = size_t(std::max(FScanSize, 0)) * blocks;
-    const size_t room = size_t(std::max({FScanSize, FLibraryScanSize, 0})) * blocks;
+    const size_t room = FPoints;
     const auto nAI = size_t(std::max(c.FChannelCountAI, 0)),
                nCTR = size_t(std::max(c.FActiveChannelsCNT, 0)),
                nDI = size_t(std::max(c.FChannelCountDI, 0));

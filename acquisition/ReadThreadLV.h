@@ -29,5 +29,4 @@ private:
     std::vector<int32_t> FCTR;
     std::vector<uint32_t> FDI;
     size_t FPoints = 0;
-    int32_t FLibraryScanSize = 0; // the scan size the group was configured with
 };

@@ -34,6 +34,7 @@ class CollectMessages final : public IDialogs {
 public:
     QStringList messages;
     void showMessage(QWidget*, const QString& text) override { messages << text; }
+    void showError(QWidget*, const QString& text) override { messages << text; }
     bool askYesNo(QWidget*, const QString& text) override {
         messages << text;
         return false;

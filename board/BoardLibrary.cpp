@@ -37,6 +37,8 @@ const std::array kSlots{QL_ENTRIES(QL_SLOT_REF)};
 std::mutex gLoadMutex;
 void* gHandle = nullptr;
 std::vector<std::string> gUnbound;
+std::string gDlError;     // the dynamic loader's reason for the last file it refused
+std::string gLoadFailure; // what the last failed LoadBoardLibrary looked for, and why
 
 thread_local const char* tMissingEntry = nullptr;
 
@@ -56,7 +58,11 @@ bool loadLocked(Program program, const std::string& file) {
     // The file stays mapped after unloading: threads that called into it may still hold
     // its thread-local data, which must not vanish under them.
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle) return false;
+    if (!handle) {
+        const char* why = dlerror();
+        gDlError = why ? why : "unknown reason";
+        return false;
+    }
     gHandle = handle;
     gUnbound.clear();
     for (const SlotRef& s : kSlots) {
@@ -82,13 +88,26 @@ const char* BoardLibraryFileName(Program program) {
 bool LoadBoardLibrary(Program program) {
     const std::lock_guard lock(gLoadMutex);
     // A library chosen by the user replaces the search.
-    if (const char* chosen = std::getenv("QL_BOARD_LIBRARY"); chosen && *chosen)
-        return loadLocked(program, chosen);
+    if (const char* chosen = std::getenv("QL_BOARD_LIBRARY"); chosen && *chosen) {
+        if (loadLocked(program, chosen)) return true;
+        gLoadFailure =
+            std::string("File: ") + chosen + " (named by QL_BOARD_LIBRARY)\nReason: " + gDlError;
+        return false;
+    }
     const std::string name = BoardLibraryFileName(program);
     const auto beside = programFolder() / name;
     // A bare name is looked up by the system's search path, never in the current folder.
     if (std::filesystem::exists(beside) && loadLocked(program, beside.string())) return true;
-    return loadLocked(program, name);
+    if (loadLocked(program, name)) return true;
+    gLoadFailure = "File: " + name + "\nLooked in: " + programFolder().string() +
+                   ", then the system's library search path (LD_LIBRARY_PATH, ld.so.cache)" +
+                   "\nReason: " + gDlError;
+    return false;
+}
+
+std::string BoardLibraryLoadFailure() {
+    const std::lock_guard lock(gLoadMutex);
+    return gLoadFailure;
 }
 
 bool LoadBoardLibraryFile(Program program, const std::string& file) {

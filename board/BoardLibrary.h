@@ -49,6 +49,10 @@ const char* BoardLibraryFileName(Program program);
 // QL_BOARD_LIBRARY, when set, names the file to load instead.
 bool LoadBoardLibrary(Program program);
 
+// After a failed LoadBoardLibrary: the file looked for, where, and the loader's reason, one
+// per line.
+std::string BoardLibraryLoadFailure();
+
 // The same for a given file: a path, or a bare name for the system's search path.
 bool LoadBoardLibraryFile(Program program, const std::string& file);
 

@@ -98,10 +98,9 @@ void TfrmMain::buildForm() {
     // Diagnostic words the window keeps but does not show.
     Edit1 = named<QLineEdit>("Edit1");
     Edit2 = named<QLineEdit>("Edit2");
-    Edit4 = named<QLineEdit>("Edit4");
     Edit5 = named<QLineEdit>("Edit5");
     Edit8 = named<QLineEdit>("Edit8");
-    for (QLineEdit* e : {Edit1, Edit2, Edit4, Edit5, Edit8}) {
+    for (QLineEdit* e : {Edit1, Edit2, Edit5, Edit8}) {
         e->setParent(central);
         e->hide();
     }
@@ -240,6 +239,14 @@ QWidget* TfrmMain::buildDisplayGroup() {
         layout->addWidget(chkAver, 1, 2);
     }
     chkRawBin->setChecked(true);
+    // The time the reading loop takes for a pass, in seconds.
+    Edit4 = named<QLineEdit>("Edit4");
+    Edit4->setReadOnly(true);
+    Edit4->setVisible(!isDsa());
+    if (!isDsa()) {
+        layout->addWidget(new QLabel(QStringLiteral("Pass time (s):")), 2, 1);
+        layout->addWidget(Edit4, 2, 2);
+    }
     return box;
 }
 
@@ -418,8 +425,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     FClosed = true;
     // The data-acquisition program is not closed during an acquisition.
-    if (!isDsa() && !btnClose->isEnabled())
+    if (!isDsa() && !btnClose->isEnabled()) {
         event->ignore();
-    else
+        dialogs().showMessage(this, QStringLiteral("Stop the acquisition first"));
+    } else {
         event->accept();
+    }
 }

@@ -217,7 +217,7 @@ public:
     void blink(bool overflow) override;
     void callFailed(const std::optional<CallFailure>& failure) override;
     void runStarted() override;
-    void runEnded(const QString& error) override;
+    void runEnded(const QString& error, bool groupMayRun) override;
     // The buttons of a running (or idle) acquisition; the end also lets Chart1 pan again.
     void SetRunning(bool running);
     // Takes a new snapshot of the controls the threads read (window thread).
@@ -268,6 +268,12 @@ private:
     // SetUpPages with the channel number of each counter index, FChannelCountCTR of them.
     void SetUpPages(const std::vector<int32_t>& counterChannels);
     void FailedCallButtons();
+    // Config, Channel and Start need a group, and Config and Start an idle window.
+    void UpdateRunControls();
+    // At Start: says so when the scan size typed is not the one the group was configured with.
+    void WarnOfUnconfiguredEdits();
+    // Keeps the memo to its newest lines and says how many went.
+    void TrimMemo();
     // What a failed call changes on the window: the buttons, and the dynamic-signal
     // program's caption and beep; a call that failed without a reason restores the caption.
     void ShowCallFailure(const std::optional<CallFailure>& failure);
@@ -283,6 +289,9 @@ private:
     std::vector<std::unique_ptr<TBoardInfo>> FBoards;
     std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
     bool FLedToggle = false;              // window thread only
+    bool FRunning = false;     // between the run's start and its end, as the window shows it
+    bool FGroupMayRun = false; // the library refused to stop the group
+    qint64 FMemoLinesLeftOut = 0;
     std::unique_ptr<ToolHost> FHost;
 
     mutable std::mutex FOptionsMutex;

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 #include <chrono>
@@ -73,9 +74,12 @@ void TfrmMain::FormActivate() {
     const auto started = std::chrono::steady_clock::now();
     if (isDsa()) aEvent = std::make_unique<TEventObject>();
 
+    // Whatever happens below, Config and Start wait for a group.
+    const auto controls = qScopeGuard([this] { UpdateRunControls(); });
     if (!LoadBoardLibrary(FProgram)) {
-        dialogs().showMessage(this, isDsa() ? QStringLiteral("vxdsa_api_full not Loaded!!")
-                                            : QStringLiteral("QLdaq_api_full.dll not Loaded!!"));
+        const QString text = isDsa() ? QStringLiteral("vxdsa_api_full not Loaded!!")
+                                     : QStringLiteral("QLdaq_api_full.dll not Loaded!!");
+        dialogs().showError(this, text + u'\n' + QString::fromStdString(BoardLibraryLoadFailure()));
         return;
     }
     FDLLLoaded = true;
@@ -83,7 +87,7 @@ void TfrmMain::FormActivate() {
     BoardCount = 0;
 
     if (!QlInitialBoards()) {
-        dialogs().showMessage(this, QStringLiteral("Device not Found!!"));
+        dialogs().showError(this, QStringLiteral("Device not Found!!"));
         for (QWidget* w : std::initializer_list<QWidget*>{btnChannel, btnConfig, btnStart, btnStop})
             w->setEnabled(false);
     } else {
@@ -291,6 +295,7 @@ void TfrmMain::ShowBoardInfo(const TBoardInfo& info) {
 }
 
 void TfrmMain::chkUseMasterSlaveClick() {
+    const auto controls = qScopeGuard([this] { UpdateRunControls(); });
     const bool boards = lstCardList->count() > 0;
     const int selected = lstCardList->currentRow();
     if (chkUseMasterSlave->isChecked()) {

@@ -21,7 +21,7 @@ void TfrmMain::onWindowThread(std::function<void()> f) {
 }
 
 void TfrmMain::FailedCallButtons() {
-    btnStart->setEnabled(true);
+    btnStart->setEnabled(SyncBoardNo >= 0);
     btnStop->setEnabled(false);
     btnClose->setEnabled(true);
 }

@@ -181,7 +181,11 @@ void TfrmMain::btnConfigClick() {
     }
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    if (isDsa()) Edit1->setText(QString::number(elapsed.count()));
+    if (isDsa()) {
+        Edit1->setText(QString::number(elapsed.count()));
+        // A configuration that succeeds ends the error caption.
+        setWindowTitle(StartupCaption());
+    }
 }
 
 void TfrmMain::txtSamplingRateKeyPress() {

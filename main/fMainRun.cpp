@@ -6,8 +6,10 @@
 #include "acquisition/CurrPosThread.h"
 #include "acquisition/ReadThread.h"
 #include "acquisition/ReadThreadLV.h"
+#include "board/BoardError.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
+#include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowKit.h"
 
@@ -22,10 +24,18 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
 namespace {
+
+constexpr const char* kGroupMayRun = "\nThe board may still be acquiring: press Stop again.";
+
+// The memo keeps this many of the newest lines; files keep every line.
+constexpr int kMemoLineLimit = 100000;
+constexpr const char* kLeftOutPrefix = "[memo: ";
 
 // Ending a thread first asks it, then waits; its last hand-overs stay queued. The field is
 // empty before the thread ends.
@@ -39,11 +49,13 @@ template <class Thread> void EndThread(std::unique_ptr<Thread>& field) {
 } // namespace
 
 void TfrmMain::btnStartClick() {
+    if (SyncBoardNo < 0) return;
     RefreshRunOptions();
     // The monitor watches the reading thread: it ends before the thread is replaced.
     StopThreads();
     // Configured here, on the window's thread, so that no worker ever waits for it.
     if (chkConfigStart->isChecked()) btnConfigClick();
+    WarnOfUnconfiguredEdits();
     // The run's own copy of the configuration, on the group as it stands now.
     auto context = std::make_shared<TAcqContext>(FAcq);
     context->program = FProgram;
@@ -86,11 +98,57 @@ bool TfrmMain::ReadLoopStarted() const {
     return FReadThread && FReadThread->FStarted;
 }
 
+void TfrmMain::WarnOfUnconfiguredEdits() {
+    uint32_t configured = 0;
+    if (!QlGetParam(uint32_t(SyncBoardNo), QlParam::ScanSize, &configured)) return;
+    const std::optional<int32_t> typed = TryStrToInt(txtScanSize->text().trimmed());
+    if (typed && *typed >= 0 && uint32_t(*typed) == configured) return;
+    dialogs().showMessage(this, QStringLiteral("Scan Buffer has changed since Config: this run "
+                                               "uses the configured %1. Press Config to use "
+                                               "the new value.")
+                                    .arg(configured));
+}
+
+void TfrmMain::TrimMemo() {
+    QTextDocument* doc = Memo1->document();
+    const int excess = doc->blockCount() - kMemoLineLimit;
+    // Trimmed in steps: dropping one line or thousands costs about the same.
+    if (excess < kMemoLineLimit / 10) return;
+    const bool notice = doc->firstBlock().text().startsWith(kLeftOutPrefix);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    cursor.removeSelectedText();
+    FMemoLinesLeftOut += excess - (notice ? 1 : 0);
+    cursor.insertText(QStringLiteral("%1%2 earlier lines left out]\n")
+                          .arg(QLatin1String(kLeftOutPrefix))
+                          .arg(FMemoLinesLeftOut));
+}
+
+void TfrmMain::UpdateRunControls() {
+    const bool group = SyncBoardNo >= 0;
+    btnChannel->setEnabled(group);
+    btnConfig->setEnabled(group && !FRunning);
+    btnStart->setEnabled(group && !FRunning);
+}
+
 void TfrmMain::btnStopClick() {
     btnConfig->setEnabled(true);
     btnStop->setEnabled(false);
     StopThreads();
-    if (!isDsa()) Check(QlSyncStop(uint32_t(SyncBoardNo)));
+    // The dynamic-signal run stops its group itself, unless that stop was refused.
+    if (isDsa() && !FGroupMayRun) return;
+    if (QlSyncStop(uint32_t(SyncBoardNo))) {
+        FGroupMayRun = false;
+        return;
+    }
+    FGroupMayRun = true;
+    try {
+        Check(false);
+    } catch (const BoardError& e) {
+        btnStop->setEnabled(true);
+        throw BoardError(e.what() + std::string(kGroupMayRun));
+    }
 }
 
 void TfrmMain::btnResetAllCTRClick() {
@@ -164,10 +222,13 @@ void TfrmMain::SetRunning(bool running) {
     onWindowThread([this, running] {
         // A run that ends shows all it handed over before it looks idle.
         if (!running) ApplyPendingPass();
-        btnConfig->setEnabled(!running);
-        btnStart->setEnabled(!running);
+        FRunning = running;
+        UpdateRunControls();
+        // A run that starts shows the program's own caption again after an error.
+        if (running && isDsa()) setWindowTitle(StartupCaption());
         btnClose->setEnabled(!running);
-        btnStop->setEnabled(running);
+        // A group whose stop was refused may still acquire: Stop stays for another try.
+        btnStop->setEnabled(running || FGroupMayRun);
         if (!running) {
             Chart1->setPanning(Qt::Horizontal | Qt::Vertical);
             Chart1->update();
@@ -179,9 +240,13 @@ void TfrmMain::runStarted() {
     SetRunning(true);
 }
 
-void TfrmMain::runEnded(const QString& error) {
-    SetRunning(false);
-    if (!error.isEmpty()) onWindowThread([this, error] { dialogs().showMessage(this, error); });
+void TfrmMain::runEnded(const QString& error, bool groupMayRun) {
+    onWindowThread([this, error, groupMayRun] {
+        FGroupMayRun = FGroupMayRun || groupMayRun;
+        SetRunning(false);
+        if (!error.isEmpty())
+            dialogs().showError(this, groupMayRun ? error + QLatin1String(kGroupMayRun) : error);
+    });
 }
 
 void TfrmMain::callFailed(const std::optional<CallFailure>& failure) {
@@ -237,9 +302,13 @@ void TfrmMain::ApplyPendingPass() {
     if (!taken->pass) return;
     TPassUpdate& pass = *taken->pass;
 
-    if (pass.clearCharts)
+    if (pass.clearCharts) {
         for (TChart* c : {Chart1, ChartCTR, ChartFreq, Chart2})
             if (c) c->clearPoints();
+        // No peak is known before the run's first spectrum.
+        if (Label10) Label10->clear();
+        if (Label11) Label11->clear();
+    }
     TChart* const charts[] = {Chart1, ChartCTR, ChartFreq, nullptr, Chart2};
     if (pass.page >= 0 && pass.page < int(std::size(charts)) && charts[pass.page]) {
         TChart* chart = charts[pass.page];
@@ -254,9 +323,13 @@ void TfrmMain::ApplyPendingPass() {
         // The grids keep their heading in the header, so row 1 is the table's first row.
         setCellText(grid, row - 1, column, text);
     }
-    if (pass.clearMemo) Memo1->clear();
+    if (pass.clearMemo) {
+        Memo1->clear();
+        FMemoLinesLeftOut = 0;
+    }
     if (!pass.memoLines.isEmpty()) {
         Memo1->appendPlainText(pass.memoLines.join(QLatin1Char('\n')));
+        TrimMemo();
         Memo1->moveCursor(QTextCursor::End);
     }
     if (!pass.passTime.isEmpty()) Edit4->setText(pass.passTime);

@@ -14,6 +14,9 @@ public:
     void showMessage(QWidget* parent, const QString& text) override {
         QMessageBox::information(parent, QApplication::applicationName(), text);
     }
+    void showError(QWidget* parent, const QString& text) override {
+        QMessageBox::warning(parent, QApplication::applicationName(), text);
+    }
     bool askYesNo(QWidget* parent, const QString& text) override {
         return QMessageBox::question(parent, QApplication::applicationName(), text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -46,6 +49,6 @@ void runGuarded(QWidget* parent, const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        dialogs().showMessage(parent, QString::fromLocal8Bit(e.what()));
+        dialogs().showError(parent, QString::fromLocal8Bit(e.what()));
     }
 }

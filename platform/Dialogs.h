@@ -16,6 +16,8 @@ public:
 
     // An information box with an OK button.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // The same with the warning icon, for what went wrong.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
     // Empty when the user cancels.

@@ -18,6 +18,7 @@ public:
     ~DialogRecorder() override { setDialogs(nullptr); }
 
     QStringList messages;
+    QStringList errors;
     std::deque<bool> yesNoAnswers; // empty: No
     std::deque<QString> fileNames; // empty: cancelled
     // Each modal window takes the next action; the action fills the dialog and returns
@@ -26,6 +27,11 @@ public:
     int modalCount = 0;
 
     void showMessage(QWidget*, const QString& text) override { messages << text; }
+    // Errors are recorded with the other texts, and once more on their own.
+    void showError(QWidget*, const QString& text) override {
+        messages << text;
+        errors << text;
+    }
     bool askYesNo(QWidget*, const QString& text) override {
         messages << text;
         return take(yesNoAnswers, false);

@@ -69,7 +69,7 @@ public:
         const std::lock_guard lock(FMutex);
         ++started;
     }
-    void runEnded(const QString& error) override {
+    void runEnded(const QString& error, bool) override {
         const std::lock_guard lock(FMutex);
         ended.push_back(error);
     }

@@ -250,11 +250,21 @@ TEST_P(MainWindowNoBoards, AMissingLibraryIsReportedAndNothingElseRuns) {
     ::setenv("QL_BOARD_LIBRARY", "/nonexistent/board-library.so", 1);
     TfrmMain& w = open();
     ::unsetenv("QL_BOARD_LIBRARY");
-    EXPECT_EQ(recorder.messages, QStringList{daq() ? "QLdaq_api_full.dll not Loaded!!"
-                                                   : "vxdsa_api_full not Loaded!!"});
+    // The specified text first, then the file looked for and the loader's reason, as an error.
+    ASSERT_EQ(recorder.errors.size(), 1);
+    const QStringList lines = recorder.errors[0].split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], daq() ? "QLdaq_api_full.dll not Loaded!!" : "vxdsa_api_full not Loaded!!");
+    EXPECT_TRUE(lines[1].contains("/nonexistent/board-library.so")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Reason: ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains("No such file")) << lines[2].toStdString();
     EXPECT_FALSE(w.FDLLLoaded);
     EXPECT_EQ(w.lstCardList->count(), 0);
-    EXPECT_TRUE(w.btnStart->isEnabled());
+    // Without a group there is nothing to start or configure.
+    EXPECT_FALSE(w.btnStart->isEnabled());
+    EXPECT_FALSE(w.btnConfig->isEnabled());
+    w.btnStart->click();
+    EXPECT_EQ(recorder.messages.size(), 1) << recorder.messages.join(" | ").toStdString();
 }
 
 TEST_P(MainWindowNoBoards, NoBoardFoundDisablesAcquisition) {
