@@ -7,9 +7,9 @@
 //
 //   GroupRateBench daq|dsa N [seconds, default 60] [raw]
 
+#include "acquisition/BoardInfo.h"
 #include "bench/WindowBench.h"
 #include "board/ParamIds.h"
-#include "acquisition/BoardInfo.h"
 
 #include <QFile>
 #include <QListWidget>
