@@ -25,6 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -90,10 +93,24 @@ void TfrmMain::buildForm() {
     right->addWidget(buildDisplayGroup());
     right->addWidget(buildRunGroup());
     right->addStretch(1);
+    right->setSpacing(2);
+    right->setContentsMargins(0, 0, 0, 0);
     auto* rightPanel = new QWidget;
     rightPanel->setLayout(right);
     rightPanel->setFixedWidth(330);
-    outer->addWidget(rightPanel);
+    // Compact groups, so the whole column fits a 768-pixel screen.
+    for (QGroupBox* group : rightPanel->findChildren<QGroupBox*>()) {
+        group->layout()->setContentsMargins(6, 2, 6, 2);
+        group->layout()->setSpacing(2);
+    }
+    // The control column scrolls when the screen is too low for it (small screens, large
+    // scaling), so the window never needs more height than the screen has.
+    auto* rightScroll = named<QScrollArea>("scrControls");
+    rightScroll->setWidget(rightPanel);
+    rightScroll->setFrameShape(QFrame::NoFrame);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rightScroll->setFixedWidth(330 + rightScroll->verticalScrollBar()->sizeHint().width());
+    outer->addWidget(rightScroll);
 
     // Diagnostic words the window keeps but does not show.
     Edit1 = named<QLineEdit>("Edit1");
@@ -106,7 +123,10 @@ void TfrmMain::buildForm() {
     }
 
     setCentralWidget(central);
-    resize(1200, 760);
+    // The designed size, or the screen's when that is smaller.
+    QSize size(1200, 760);
+    if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
 
     onSignal(this, lstCardList, &QListWidget::itemSelectionChanged, [this] { lstCardListClick(); });
     onSignal(this, chkUseMasterSlave, &QCheckBox::clicked, [this] { chkUseMasterSlaveClick(); });
@@ -144,8 +164,7 @@ QWidget* TfrmMain::buildBoardGroup() {
     auto* layout = new QVBoxLayout(box);
     auto* top = new QHBoxLayout;
     lstCardList = named<QListWidget>("lstCardList");
-    lstCardList->setFixedWidth(70);
-    lstCardList->setMinimumHeight(90);
+    lstCardList->setFixedSize(70, isDsa() ? 100 : 90);
     top->addWidget(lstCardList);
     auto* info = new QVBoxLayout;
     lblSelectedBoardNo = named<QLabel>("lblSelectedBoardNo", isDsa() ? QStringLiteral("Board: #")

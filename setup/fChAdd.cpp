@@ -166,8 +166,7 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
                  [this] { AmpComboChange(cmbSingleCh, &E::SingleEnded); });
         onSignal(this, cmbIcpControlCh, &QComboBox::currentIndexChanged,
                  [this] { cmbIcpControlChChange(); });
-        connect(btSelAllAiAmpCh, &QPushButton::clicked, this,
-                [this] { runGuarded(this, [this] { btSelAllAiAmpChClick(); }); });
+        onSignal(this, btSelAllAiAmpCh, &QPushButton::clicked, [this] { btSelAllAiAmpChClick(); });
     } else {
         using E = daq::TChannelEntryAI;
         const std::pair<QLineEdit*, uint8_t E::*> edits[] = {
@@ -301,7 +300,7 @@ void TfrmChAdd::buildAIPageDsa(QWidget* page) {
     amp->addLayout(ampButtons, 3, 0, 1, 4);
     amp->setColumnStretch(1, 1);
     amp->setColumnStretch(3, 1);
-    keepRoomWhenHidden(pnlAiAmpProp);
+    // Only boards with input amplifiers show it: elsewhere it takes no room.
     pnlAiAmpProp->hide();
 
     auto* layout = new QVBoxLayout(page);

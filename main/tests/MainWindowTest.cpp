@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include <QScrollArea>
+
 namespace {
 
 // Six boards, one of each chain mode; two with counter clock outputs and their own settings.
@@ -330,3 +332,25 @@ TEST_P(MainWindowChainMaster, AChainMasterLeadsAsSlaveMasterUnlessForced) {
 }
 
 QL_BOTH_PROGRAMS(MainWindowChainMaster);
+
+namespace {
+
+class MainWindowSize : public MainWindowTest {};
+
+// The window shrinks to a small screen, or to a large scaling of an ordinary one: 1366 x 768
+// at 200 % leaves 683 x 384 logical pixels, less a title bar.
+TEST_P(MainWindowSize, FitsASmallScreen) {
+    TfrmMain& w = open();
+    w.show();
+    const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
+    EXPECT_LE(least.width(), 683) << least.width();
+    EXPECT_LE(least.height(), 350) << least.height();
+    // At 100 % every control, Start included, is on a 1366 x 768 screen without scrolling.
+    const auto* controls = w.findChild<QScrollArea*>("scrControls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_LE(controls->widget()->sizeHint().height(), 768 - 40);
+}
+
+QL_BOTH_PROGRAMS(MainWindowSize);
+
+} // namespace
