@@ -118,20 +118,18 @@ void TIniFile::load() {
     bool eolSeen = false;
     qsizetype pos = 0;
     while (pos < all.size()) {
-        qsizetype end = all.indexOf(u'\n', pos);
+        // A line ends at CR, LF or CR LF, so a file from any system reads the same and no
+        // lone CR stays behind in a value.
+        qsizetype end = pos;
+        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
         Line line;
-        if (end < 0) {
-            end = all.size();
-        } else {
-            line.eol = QStringLiteral("\n");
+        line.text = all.mid(pos, end - pos);
+        if (end < all.size()) {
+            const bool crlf = all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n';
+            line.eol = crlf ? QStringLiteral("\r\n") : QString(all[end]);
         }
-        qsizetype textEnd = end;
-        if (!line.eol.isEmpty() && textEnd > pos && all[textEnd - 1] == u'\r') {
-            --textEnd;
-            line.eol = QStringLiteral("\r\n");
-        }
-        line.text = all.mid(pos, textEnd - pos);
-        pos = end + 1;
+        pos = end + line.eol.size();
         if (!eolSeen && !line.eol.isEmpty()) {
             eol_ = line.eol;
             eolSeen = true;

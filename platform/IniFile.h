@@ -6,7 +6,8 @@
 
 #include <vector>
 
-// A classic ini file: "[Section]" lines and "key=value" lines, 8-bit Latin-1 text.
+// A classic ini file: "[Section]" lines and "key=value" lines, 8-bit Latin-1 text. Lines
+// end at CR, LF or CR LF.
 //
 // The file is read once, in the constructor; reads and writes then work on the copy in
 // memory, and updateFile() replaces the file atomically (temporary file in the same folder,
@@ -68,7 +69,7 @@ public:
 private:
     struct Line {
         QString text;              // without the line end
-        QString eol;               // "\r\n", "\n", or empty for a last line without one
+        QString eol;               // "\r\n", "\n", "\r", or empty for a last line without one
         QString key;               // of a key line, blanks trimmed; empty for other lines
         qsizetype valueStart = -1; // where the value begins in text, for key lines
     };

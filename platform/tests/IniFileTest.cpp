@@ -211,14 +211,22 @@ TEST_F(IniFileTest, ARewriteChangesOnlyTheKeysWritten) {
         const char* name;
         const char* eol;
         const char* bom;
-    } cases[] = {{"LF", "\n", ""}, {"CRLF with BOM", "\r\n", "\xEF\xBB\xBF"}};
+        const char* lastEol; // after the last line, which keeps it
+    } cases[] = {
+        {"LF", "\n", "", ""},
+        {"CRLF with BOM", "\r\n", "\xEF\xBB\xBF", ""},
+        {"CR", "\r", "", "\r"},
+        {"LF, the last line ended by CR", "\n", "", "\r"},
+        {"CRLF, the last line ended by CR", "\r\n", "", "\r"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray original = c.bom + joinLines(before, c.eol);
+        const QByteArray original = c.bom + joinLines(before, c.eol) + c.lastEol;
         put(original);
         {
             TIniFile ini(path());
             EXPECT_EQ(ini.readInteger("Default", "SampleRate", 0), 10000);
+            EXPECT_EQ(ini.readInteger("Auto Start", "IsAutoStart", -1), 0);
             EXPECT_EQ(ini.readString("Default", "Unknown Key", ""), "keep me");
             EXPECT_FALSE(ini.valueExists("Default", "; Hidden"));
             EXPECT_FALSE(ini.valueExists("Default", "#Hidden2"));
@@ -235,7 +243,11 @@ TEST_F(IniFileTest, ARewriteChangesOnlyTheKeysWritten) {
             ini.writeInteger("New Section", "New Key", 1);
             ASSERT_TRUE(ini.updateFile());
         }
-        EXPECT_EQ(contents(), c.bom + joinLines(after, c.eol));
+        QByteArray expected = c.bom + joinLines(after, c.eol);
+        if (*c.lastEol)
+            expected.replace(QByteArray("IsAutoStart=0") + c.eol,
+                             QByteArray("IsAutoStart=0") + c.lastEol);
+        EXPECT_EQ(contents(), expected);
     }
 }
 
