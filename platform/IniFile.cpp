@@ -319,10 +319,11 @@ bool TIniFile::updateFile() {
                      .arg(fileName_, readError_);
         return false;
     }
-    // QSaveFile writes a temporary file beside the target and renames it over the target
-    // on commit(), so a failure leaves the old file as it was. Unbuffered, because commit()
-    // does not notice a failed flush of its buffer and would install a truncated file (a
-    // full disk, a file size limit); written straight through, a short write shows here.
+    // QSaveFile writes a temporary file beside the target, flushes it to disk and renames it
+    // over the target on commit(), so a failure or a power loss leaves the old file as it was.
+    // Unbuffered, because commit() does not notice a failed flush of its buffer and would
+    // install a truncated file (a full disk, a file size limit); written straight through, a
+    // short write shows here.
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error_ = file.errorString();

@@ -11,8 +11,8 @@
 //
 // The file is read once, in the constructor; reads and writes then work on the copy in
 // memory, and updateFile() replaces the file atomically (temporary file in the same folder,
-// then rename). Changes not yet written when the object is destroyed are written then; a
-// caller that must know whether that worked calls updateFile() itself first.
+// flushed to disk, then rename). Changes not yet written when the object is destroyed are written
+// then; a caller that must know whether that worked calls updateFile() itself first.
 //
 // Section and key lookup ignores case; a rewrite keeps every line it was not asked to
 // change exactly as it was (spelling, comments, blank lines, line ends, order). When a

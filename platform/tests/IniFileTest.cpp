@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "tests/SyncRecorder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -127,6 +129,20 @@ TEST_F(IniFileTest, NewFileIsWrittenInTheClassicForm) {
                                      "\n"
                                      "[Auto Start]\n"
                                      "ConfigSamples=-2000\n"));
+}
+
+TEST_F(IniFileTest, TheNewFileIsOnDiskBeforeItTakesTheOldOnesPlace) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+        QFile::remove(path());
+        if (replacing) put("[Default]\nSampleRate=10000\n");
+        TIniFile ini(path());
+        ini.writeInteger("Default", "SampleRate", 20000);
+        const SyncRecorder syncs(QFile::encodeName(path()).toStdString());
+        ASSERT_TRUE(ini.updateFile());
+        EXPECT_TRUE(syncs.syncedBeforeInPlace());
+        EXPECT_EQ(contents(), QByteArray("[Default]\nSampleRate=20000\n"));
+    }
 }
 
 TEST_F(IniFileTest, ValuesRoundTrip) {
