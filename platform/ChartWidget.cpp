@@ -1,14 +1,22 @@
 #include "platform/ChartWidget.h"
 
 #include "platform/ChartReduce.h"
+#include "platform/Dialogs.h"
 #include "platform/NumberFormat.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QSaveFile>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -35,6 +43,16 @@ constexpr int kLegendKey = 16; // length of a legend's colour key
 // The raster engine misbehaves far outside the device; points beyond a plot edge only need
 // to keep the direction of the line that leaves it.
 constexpr double kCoordLimit = 1.0e5;
+constexpr double kWheelZoom = 0.8;  // range kept by one wheel notch forward
+constexpr int kMinBand = 4;         // pixels a zoom rectangle's side needs to count
+constexpr double kFitMargin = 0.05; // of the value span, left free at either end by auto range
+
+// A range that is drawn as it is: finite, and wide enough that displayRange() leaves it alone
+// (widening it would turn a deep zoom into a jump).
+bool drawable(double lo, double hi) {
+    return std::isfinite(lo) && std::isfinite(hi) &&
+           hi - lo > std::max(std::fabs(lo), std::fabs(hi)) * 1e-12;
+}
 
 // A range that can be drawn: finite and not empty.
 void displayRange(double& lo, double& hi) {
@@ -43,7 +61,7 @@ void displayRange(double& lo, double& hi) {
         hi = 1;
         return;
     }
-    if (hi - lo > std::max(std::fabs(lo), std::fabs(hi)) * 1e-12) return;
+    if (drawable(lo, hi)) return;
     const double d = lo == 0 ? 1.0 : std::fabs(lo) * 0.1;
     lo -= d;
     hi += d;
@@ -95,12 +113,25 @@ void TChartAxis::setAutomaticMinimum(bool automatic) {
     // An end that stops following the data stays where it was.
     if (m_autoMin && !automatic) m_min = minimum();
     m_autoMin = automatic;
-    m_chart.update();
+    configure();
 }
 
 void TChartAxis::setAutomaticMaximum(bool automatic) {
     if (m_autoMax && !automatic) m_max = maximum();
     m_autoMax = automatic;
+    configure();
+}
+
+void TChartAxis::configure() {
+    m_configured = {m_min, m_max, m_autoMin, m_autoMax};
+    m_chart.update();
+}
+
+void TChartAxis::restoreConfigured() {
+    m_min = m_configured.min;
+    m_max = m_configured.max;
+    m_autoMin = m_configured.autoMin;
+    m_autoMax = m_configured.autoMax;
     m_chart.update();
 }
 
@@ -141,7 +172,7 @@ void TChartAxis::setMinimum(double value) {
         throw std::invalid_argument("The axis minimum must not be greater than its maximum.");
     m_min = value;
     m_autoMin = false;
-    m_chart.update();
+    configure();
 }
 
 void TChartAxis::setMaximum(double value) {
@@ -149,13 +180,14 @@ void TChartAxis::setMaximum(double value) {
         throw std::invalid_argument("The axis maximum must not be less than its minimum.");
     m_max = value;
     m_autoMax = false;
-    m_chart.update();
+    configure();
 }
 
 void TChartAxis::setRange(double minimum, double maximum) {
     if (!(minimum <= maximum))
         throw std::invalid_argument("The axis minimum must not be greater than its maximum.");
     setFixedRange(minimum, maximum);
+    configure();
 }
 
 void TChartAxis::setFixedRange(double minimum, double maximum) {
@@ -226,6 +258,7 @@ TChart::TChart(QWidget* parent)
     : QWidget(parent), m_bottomAxis(*this, Qt::Horizontal), m_leftAxis(*this, Qt::Vertical) {
     // Every pixel is painted by paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true); // for the crosshair
 }
 
 TChart::~TChart() = default;
@@ -281,6 +314,11 @@ QColor TChart::seriesColor(int index) const {
     return series(index).color;
 }
 
+QString TChart::seriesLabel(std::size_t index) const {
+    const QString& name = m_series[index].name;
+    return name.isEmpty() ? QStringLiteral("Series %1").arg(index) : name;
+}
+
 bool TChart::isSeriesVisible(int index) const {
     return series(index).visible;
 }
@@ -327,6 +365,13 @@ void TChart::clearPoints() {
         s.extentValid = false;
     }
     update();
+}
+
+void TChart::displayRanges(double& xMin, double& xMax, double& yMin, double& yMax) const {
+    m_bottomAxis.effectiveRange(xMin, xMax);
+    m_leftAxis.effectiveRange(yMin, yMax);
+    displayRange(xMin, xMax);
+    displayRange(yMin, yMax);
 }
 
 bool TChart::dataExtent(Qt::Orientation orientation, double& lo, double& hi) const {
@@ -451,10 +496,7 @@ void TChart::paintEvent(QPaintEvent*) {
     const QColor frameColor(0x60, 0x60, 0x60);
 
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    m_bottomAxis.effectiveRange(xMin, xMax);
-    m_leftAxis.effectiveRange(yMin, yMax);
-    displayRange(xMin, xMax);
-    displayRange(yMin, yMax);
+    displayRanges(xMin, xMax, yMin, yMax);
 
     // Vertical layout first: it depends only on font heights.
     const bool showTitle = m_titleVisible && !m_title.isEmpty();
@@ -478,12 +520,8 @@ void TChart::paintEvent(QPaintEvent*) {
     int legendWidth = 0;
     if (m_legendVisible && !m_series.empty()) {
         int widest = 0;
-        for (std::size_t i = 0; i < m_series.size(); ++i) {
-            const QString& name = m_series[i].name;
-            widest = std::max(
-                widest,
-                fm.horizontalAdvance(name.isEmpty() ? QStringLiteral("Series %1").arg(i) : name));
-        }
+        for (std::size_t i = 0; i < m_series.size(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(seriesLabel(i)));
         legendWidth = kPad + kLegendKey + kPad + widest + kPad;
     }
     // The end labels are centred on the ends of the axis.
@@ -592,13 +630,53 @@ void TChart::paintEvent(QPaintEvent*) {
                 painter.fillRect(box.left() + kPad, mid - 1, kLegendKey, 3, s.color);
                 painter.setPen(s.visible ? textColor : QColor(Qt::gray));
                 painter.drawText(box.left() + 2 * kPad + kLegendKey, y + 1 + fm.ascent(),
-                                 s.name.isEmpty() ? QStringLiteral("Series %1").arg(i) : s.name);
+                                 seriesLabel(std::size_t(i)));
             }
         }
     }
+
+    if (m_overlays) drawOverlays(painter, plot, fm);
+}
+
+void TChart::drawOverlays(QPainter& painter, const QRect& plot, const QFontMetrics& fm) const {
+    painter.save();
+    painter.setClipRect(plot);
+    QPen pen(QColor(0x40, 0x40, 0x40), 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    if (m_banding) {
+        painter.setBrush(QColor(0x1f, 0x77, 0xb4, 40));
+        painter.drawRect(zoomBand());
+        painter.setBrush(Qt::NoBrush);
+    }
+    if (m_hasCursor && plot.contains(m_cursor)) {
+        painter.drawLine(plot.left(), m_cursor.y(), plot.right(), m_cursor.y());
+        painter.drawLine(m_cursor.x(), plot.top(), m_cursor.x(), plot.bottom());
+
+        // Below right of the cursor, or on whichever side keeps the box inside the plot.
+        const QString text = readoutAt(m_cursor);
+        const QSize size = fm.size(0, text) + QSize(2 * kPad, kPad);
+        QRect box(m_cursor + QPoint(2 * kPad, 2 * kPad), size);
+        if (box.right() > plot.right()) box.moveRight(m_cursor.x() - 2 * kPad);
+        if (box.bottom() > plot.bottom()) box.moveBottom(m_cursor.y() - 2 * kPad);
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        painter.setBrush(QColor(255, 255, 255, 230));
+        painter.drawRect(box);
+        painter.setPen(Qt::black);
+        painter.drawText(box.adjusted(kPad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter.restore();
 }
 
 void TChart::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    m_banding = false;
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) &&
+        m_plotRect.contains(at)) {
+        m_banding = true;
+        m_bandStart = m_bandEnd = at;
+        return;
+    }
     if (event->button() != Qt::LeftButton || m_panning == Qt::Orientations() ||
         !m_plotRect.contains(event->position().toPoint())) {
         QWidget::mousePressEvent(event);
@@ -606,14 +684,19 @@ void TChart::mousePressEvent(QMouseEvent* event) {
     }
     m_dragging = true;
     m_dragStart = event->position().toPoint();
-    m_bottomAxis.effectiveRange(m_dragX0, m_dragX1);
-    m_leftAxis.effectiveRange(m_dragY0, m_dragY1);
-    displayRange(m_dragX0, m_dragX1);
-    displayRange(m_dragY0, m_dragY1);
+    displayRanges(m_dragX0, m_dragX1, m_dragY0, m_dragY1);
     setCursor(Qt::ClosedHandCursor);
 }
 
 void TChart::mouseMoveEvent(QMouseEvent* event) {
+    m_cursor = event->position().toPoint();
+    m_hasCursor = true;
+    update();
+    if (m_banding) {
+        m_bandEnd = QPoint(std::clamp(m_cursor.x(), m_plotRect.left(), m_plotRect.right()),
+                           std::clamp(m_cursor.y(), m_plotRect.top(), m_plotRect.bottom()));
+        return;
+    }
     if (!m_dragging || m_plotRect.isEmpty()) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -631,10 +714,238 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_banding && event->button() == Qt::LeftButton) {
+        m_banding = false;
+        update();
+        const QRect band = zoomBand();
+        const QPointF topLeft = toData(band.topLeft());
+        const QPointF bottomRight = toData(band.bottomRight());
+        if (band.width() >= kMinBand) m_bottomAxis.setFixedRange(topLeft.x(), bottomRight.x());
+        if (band.height() >= kMinBand) m_leftAxis.setFixedRange(bottomRight.y(), topLeft.y());
+        return;
+    }
     if (!m_dragging || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     m_dragging = false;
     unsetCursor();
+}
+
+// QRect::normalized() would move corners by a pixel when the band is drawn leftwards or up.
+QRect TChart::zoomBand() const {
+    return QRect(
+        QPoint(std::min(m_bandStart.x(), m_bandEnd.x()), std::min(m_bandStart.y(), m_bandEnd.y())),
+        QPoint(std::max(m_bandStart.x(), m_bandEnd.x()), std::max(m_bandStart.y(), m_bandEnd.y())));
+}
+
+void TChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_plotRect.contains(event->position().toPoint())) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    resetZoom();
+}
+
+void TChart::wheelEvent(QWheelEvent* event) {
+    const QPoint angle = event->angleDelta();
+    // Some systems turn a wheel with Shift held into a sideways one.
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    const QPointF at = event->position();
+    const QRect& plot = m_plotRect;
+    const bool besidePlot = at.y() >= plot.top() && at.y() <= plot.bottom();
+    const bool overPlotOrBottomAxis =
+        at.x() >= plot.left() && at.x() <= plot.right() && at.y() >= plot.top();
+    const bool overLeftAxis = at.x() < plot.left() && besidePlot;
+    if (delta == 0 || plot.isEmpty() || !(overLeftAxis || overPlotOrBottomAxis)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const bool values = overLeftAxis || (event->modifiers() & Qt::ShiftModifier);
+    TChartAxis& axis = values ? m_leftAxis : m_bottomAxis;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    displayRanges(xMin, xMax, yMin, yMax);
+    const double lo = values ? yMin : xMin;
+    const double hi = values ? yMax : xMax;
+    const QPointF centre = toData(at);
+    const double c = values ? centre.y() : centre.x();
+    const double factor = std::pow(kWheelZoom, delta / 120.0);
+    const double newLo = c - (c - lo) * factor;
+    const double newHi = c + (hi - c) * factor;
+    if (drawable(newLo, newHi)) axis.setFixedRange(newLo, newHi);
+    event->accept();
+}
+
+void TChart::leaveEvent(QEvent* event) {
+    m_hasCursor = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void TChart::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const auto add = [&](const QString& text, const std::function<void()>& handler) {
+        connect(menu.addAction(text), &QAction::triggered, this,
+                [this, handler] { runGuarded(this, handler); });
+    };
+    add(tr("Auto range"), [this] { autoRange(); });
+    add(tr("Auto range values only"), [this] { autoRange(Qt::Vertical); });
+    add(tr("Reset zoom"), [this] { resetZoom(); });
+    menu.addSeparator();
+    add(tr("Copy as image"), [this] { copyImageToClipboard(); });
+    add(tr("Save data as CSV..."), [this] { saveDataAsCsvAsked(); });
+    menu.exec(event->globalPos());
+}
+
+void TChart::resetZoom() {
+    m_bottomAxis.restoreConfigured();
+    m_leftAxis.restoreConfigured();
+}
+
+void TChart::autoRange(Qt::Orientations axes) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double xLo = 0, xHi = 0;
+    if (axes & Qt::Horizontal) {
+        if (dataExtent(Qt::Horizontal, xLo, xHi)) m_bottomAxis.setFixedRange(xLo, xHi);
+    }
+    if (!(axes & Qt::Vertical)) return;
+    m_bottomAxis.effectiveRange(xLo, xHi);
+    double lo = inf, hi = -inf;
+    for (const Series& s : m_series) {
+        if (!s.visible) continue;
+        for (std::size_t i = 0; i < s.y.size(); ++i) {
+            const double x = s.pointX(i);
+            const double v = s.y[i];
+            if (x < xLo || x > xHi || !std::isfinite(v)) continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    if (lo > hi) return;
+    const double margin = (hi - lo) * kFitMargin;
+    m_leftAxis.setFixedRange(lo - margin, hi + margin);
+}
+
+QPointF TChart::toData(QPointF pixel) const {
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    displayRanges(xMin, xMax, yMin, yMax);
+    const QRect& plot = m_plotRect;
+    return {xMin + (pixel.x() - plot.left()) * (xMax - xMin) / std::max(plot.width() - 1, 1),
+            yMin + (plot.bottom() - pixel.y()) * (yMax - yMin) / std::max(plot.height() - 1, 1)};
+}
+
+QString TChart::readoutAt(QPoint pixel) const {
+    const QPointF v = toData(pixel);
+    const auto line = [](const char* name, const TChartAxis& axis, double value) {
+        QString text = QLatin1String(name) + QStringLiteral(": ") +
+                       formatFloatPattern(axis.labelFormat(), value);
+        if (!axis.title().isEmpty()) text += QLatin1Char(' ') + axis.title();
+        return text;
+    };
+    return line("x", m_bottomAxis, v.x()) + QLatin1Char('\n') + line("y", m_leftAxis, v.y());
+}
+
+QString TChart::readout() const {
+    return m_hasCursor && m_plotRect.contains(m_cursor) ? readoutAt(m_cursor) : QString();
+}
+
+QImage TChart::toImage() {
+    m_overlays = false;
+    const QImage image = grab().toImage();
+    m_overlays = true;
+    return image;
+}
+
+void TChart::copyImageToClipboard() {
+    QGuiApplication::clipboard()->setImage(toImage());
+}
+
+namespace {
+
+QByteArray csvText(const QString& text) {
+    QByteArray field = text.toLatin1();
+    if (field.contains(',') || field.contains('"') || field.contains('\n') ||
+        field.contains('\r')) {
+        field.replace('"', "\"\"");
+        field = '"' + field + '"';
+    }
+    return field;
+}
+
+void appendNumber(QByteArray& out, double v) {
+    char buffer[32];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), v);
+    out.append(buffer, result.ptr - buffer);
+}
+
+} // namespace
+
+QByteArray TChart::dataAsCsv() const {
+    // Each visible series walked in x order; a line takes the lowest x any of them is at.
+    struct Walk {
+        const Series* s;
+        bool reordered; // x not known to rise: the points in `order`, those without x left out
+        std::vector<std::size_t> order;
+        std::size_t next = 0;
+        std::size_t count() const { return reordered ? order.size() : s->y.size(); }
+        std::size_t index() const { return reordered ? order[next] : next; }
+        double x() const { return s->pointX(index()); }
+    };
+    std::vector<Walk> walks;
+    QByteArray out =
+        csvText(m_bottomAxis.title().isEmpty() ? QStringLiteral("x") : m_bottomAxis.title());
+    for (std::size_t i = 0; i < m_series.size(); ++i) {
+        const Series& s = m_series[i];
+        if (!s.visible) continue;
+        out += ',' + csvText(seriesLabel(i));
+        Walk w{&s, !s.sorted || !std::isfinite(s.pointX(0)), {}, 0};
+        if (w.reordered) {
+            for (std::size_t k = 0; k < s.y.size(); ++k)
+                if (!std::isnan(s.pointX(k))) w.order.push_back(k);
+            std::stable_sort(w.order.begin(), w.order.end(), [&s](std::size_t a, std::size_t b) {
+                return s.pointX(a) < s.pointX(b);
+            });
+        }
+        walks.push_back(std::move(w));
+    }
+    out += '\n';
+    for (;;) {
+        bool any = false;
+        double x = 0;
+        for (const Walk& w : walks) {
+            if (w.next >= w.count()) continue;
+            x = any ? std::min(x, w.x()) : w.x();
+            any = true;
+        }
+        if (!any) break;
+        appendNumber(out, x);
+        for (Walk& w : walks) {
+            out += ',';
+            if (w.next >= w.count() || w.x() != x) continue;
+            const double v = w.s->y[w.index()];
+            if (!std::isnan(v)) appendNumber(out, v);
+            ++w.next;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool TChart::saveDataAsCsv(const QString& fileName, QString& error) const {
+    QSaveFile file(fileName);
+    const QByteArray data = dataAsCsv();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TChart::saveDataAsCsvAsked() {
+    const QString fileName = dialogs().saveFileName(this, tr("Save data as CSV"), QString(),
+                                                    tr("CSV files (*.csv);;All files (*)"));
+    if (fileName.isEmpty()) return;
+    QString error;
+    if (!saveDataAsCsv(fileName, error))
+        dialogs().showMessage(this, tr("Cannot write %1: %2").arg(fileName, error));
 }

@@ -2,9 +2,19 @@
 #include "platform/ChartWidget.h"
 #include "platform/NumberFormat.h"
 
+#include "tests/DialogRecorder.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -617,6 +627,293 @@ TEST(ChartWidget, DraggingMovesTheRangesInTheAllowedDirections) {
     drag({350, 200}, {100, 100});
     EXPECT_EQ(chart.bottomAxis().minimum(), x0);
     EXPECT_EQ(chart.leftAxis().minimum(), y0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the mouse does
+
+// x over [0, 100] and values over [-10, 10] as the program sets them, with one series
+// between 1 and 3 over x [0, 100] and a hidden one far outside.
+class ChartMouseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chart.resize(700, 400);
+        chart.bottomAxis().setRange(0, 100);
+        chart.bottomAxis().setLabelFormat("0.#");
+        chart.bottomAxis().setTitle("Hz");
+        chart.leftAxis().setRange(-10, 10);
+        chart.leftAxis().setLabelFormat("0.00");
+        chart.leftAxis().setTitle("V");
+        std::vector<double> y(101);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = 2 + std::sin(double(i) * 0.3);
+        y[10] = 1; // the extremes, exactly
+        y[60] = 3;
+        chart.setPoints(chart.addSeries("CH #0"), 0.0, 1.0, y.data(), y.size());
+        const double far[] = {-500, 500};
+        const int hidden = chart.addSeries("hidden");
+        chart.setPoints(hidden, -1000.0, 3000.0, far, 2);
+        chart.setSeriesVisible(hidden, false);
+        layOut();
+    }
+
+    void layOut() {
+        render(chart);
+        plot = chart.plotArea();
+        ASSERT_FALSE(plot.isEmpty());
+    }
+
+    // Pixel of a data point, the way the chart maps its configured ranges.
+    QPoint pixel(double x, double y) const {
+        return {int(std::lround(plot.left() + x / 100 * (plot.width() - 1))),
+                int(std::lround(plot.bottom() - (y + 10) / 20 * (plot.height() - 1)))};
+    }
+    double xAt(int px) const { return (px - plot.left()) * 100.0 / (plot.width() - 1); }
+    double yAt(int py) const { return -10 + (plot.bottom() - py) * 20.0 / (plot.height() - 1); }
+
+    // QTest moves a mouse without buttons by moving the cursor, which needs a window on a
+    // screen; the event itself is what the chart sees.
+    void hover(QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), chart.mapToGlobal(QPointF(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &event);
+    }
+
+    void wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWheelEvent event(QPointF(at), chart.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &event);
+    }
+
+    void expectRanges(std::pair<double, double> bottom, std::pair<double, double> left) const {
+        EXPECT_NEAR(chart.bottomAxis().minimum(), bottom.first, 1e-9);
+        EXPECT_NEAR(chart.bottomAxis().maximum(), bottom.second, 1e-9);
+        EXPECT_NEAR(chart.leftAxis().minimum(), left.first, 1e-9);
+        EXPECT_NEAR(chart.leftAxis().maximum(), left.second, 1e-9);
+    }
+
+    TChart chart;
+    QRect plot;
+};
+
+TEST_F(ChartMouseTest, TheWheelZoomsTheAxisUnderItAroundTheCursor) {
+    struct Case {
+        const char* name;
+        int dx, dy; // from the plot's bottom left corner
+        Qt::KeyboardModifiers modifiers;
+        int delta;
+        std::pair<double, double> bottom, left;
+    };
+    const Case cases[] = {
+        {"plot, forward", 0, 0, Qt::NoModifier, 120, {0, 80}, {-10, 10}},
+        {"plot, two notches", 0, 0, Qt::NoModifier, 240, {0, 64}, {-10, 10}},
+        {"plot, back", 0, 0, Qt::NoModifier, -120, {0, 125}, {-10, 10}},
+        {"plot with Shift", 0, 0, Qt::ShiftModifier, 120, {0, 100}, {-10, 6}},
+        {"left axis labels", -10, 0, Qt::NoModifier, 120, {0, 100}, {-10, 6}},
+        {"bottom axis labels", 0, 10, Qt::NoModifier, 120, {0, 80}, {-10, 10}},
+        {"below the left axis", -10, 10, Qt::NoModifier, 120, {0, 100}, {-10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart.bottomAxis().setRange(0, 100);
+        chart.leftAxis().setRange(-10, 10);
+        wheel(plot.bottomLeft() + QPoint(c.dx, c.dy), c.delta, c.modifiers);
+        expectRanges(c.bottom, c.left);
+    }
+
+    // Around the cursor: the x under it stays where it is.
+    chart.bottomAxis().setRange(0, 100);
+    const QPoint at = pixel(30, 0);
+    const double before = xAt(at.x());
+    wheel(at, 120);
+    const double after = chart.bottomAxis().minimum() +
+                         (at.x() - plot.left()) *
+                             (chart.bottomAxis().maximum() - chart.bottomAxis().minimum()) /
+                             (plot.width() - 1);
+    EXPECT_NEAR(after, before, 1e-9);
+    EXPECT_NEAR(chart.bottomAxis().maximum() - chart.bottomAxis().minimum(), 80, 1e-9);
+}
+
+TEST_F(ChartMouseTest, CtrlDragZoomsToTheRectangleAndPlainDragStillPans) {
+    const auto drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers modifiers) {
+        QTest::mousePress(&chart, Qt::LeftButton, modifiers, from);
+        QTest::mouseMove(&chart, to);
+        QTest::mouseRelease(&chart, Qt::LeftButton, modifiers, to);
+    };
+    struct Case {
+        const char* name;
+        QPoint from, to;
+        bool zoomsX, zoomsY;
+    };
+    const Case cases[] = {
+        {"a rectangle", pixel(20, 5), pixel(60, -5), true, true},
+        {"drawn backwards", pixel(60, -5), pixel(20, 5), true, true},
+        {"a flat band", pixel(20, 5), pixel(60, 5) + QPoint(0, 2), true, false},
+        {"a tall band", pixel(20, 5), pixel(20, -5) + QPoint(2, 0), false, true},
+        {"a click", pixel(20, 5), pixel(20, 5), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart.bottomAxis().setRange(0, 100);
+        chart.leftAxis().setRange(-10, 10);
+        drag(c.from, c.to, Qt::ControlModifier);
+        const int left = std::min(c.from.x(), c.to.x()), right = std::max(c.from.x(), c.to.x());
+        const int top = std::min(c.from.y(), c.to.y()), bottom = std::max(c.from.y(), c.to.y());
+        expectRanges(c.zoomsX ? std::pair(xAt(left), xAt(right)) : std::pair(0.0, 100.0),
+                     c.zoomsY ? std::pair(yAt(bottom), yAt(top)) : std::pair(-10.0, 10.0));
+    }
+
+    chart.bottomAxis().setRange(0, 100);
+    chart.leftAxis().setRange(-10, 10);
+    drag(pixel(50, 0), pixel(25, 0), Qt::NoModifier);
+    EXPECT_GT(chart.bottomAxis().minimum(), 20);
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum() - chart.bottomAxis().minimum(), 100);
+}
+
+TEST_F(ChartMouseTest, DoubleClickGoesBackToTheRangesTheProgramSetLast) {
+    chart.leftAxis().setAutomatic(true);
+    wheel(pixel(50, 0), 120);
+    wheel(pixel(50, 0), 120, Qt::ShiftModifier);
+    EXPECT_FALSE(chart.leftAxis().isAutomaticMinimum());
+    // The program changes the x range while the user is zoomed in (the span edit does).
+    chart.bottomAxis().setRange(0, 50);
+    wheel(pixel(50, 0), -360);
+
+    QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, pixel(50, 0));
+    EXPECT_EQ(chart.bottomAxis().minimum(), 0);
+    EXPECT_EQ(chart.bottomAxis().maximum(), 50);
+    EXPECT_TRUE(chart.leftAxis().isAutomaticMinimum());
+    EXPECT_TRUE(chart.leftAxis().isAutomaticMaximum());
+    EXPECT_EQ(chart.leftAxis().minimum(), 1) << "the visible series' lowest value";
+}
+
+TEST_F(ChartMouseTest, AutoRangeFitsTheVisibleData) {
+    chart.bottomAxis().setRange(-50, 300);
+    chart.autoRange();
+    expectRanges({0, 100}, {1 - 0.1, 3 + 0.1});
+
+    // Values only: those within the x range in effect.
+    chart.bottomAxis().setRange(0, 20);
+    chart.leftAxis().setRange(-10, 10);
+    chart.autoRange(Qt::Vertical);
+    double lo = 1, hi = 1;
+    for (int i = 0; i <= 20; ++i) {
+        const double v = i == 10 ? 1 : 2 + std::sin(i * 0.3);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    expectRanges({0, 20}, {lo - (hi - lo) * 0.05, hi + (hi - lo) * 0.05});
+
+    // Without visible data nothing moves.
+    chart.setSeriesVisible(0, false);
+    chart.autoRange();
+    expectRanges({0, 20}, {lo - (hi - lo) * 0.05, hi + (hi - lo) * 0.05});
+}
+
+TEST_F(ChartMouseTest, CrosshairReadsXAndValueUnderTheMouse) {
+    struct Case {
+        const char* name;
+        QPoint at;
+        QString expected;
+    };
+    const QPoint inside = pixel(37, 2.5);
+    const Case cases[] = {
+        {"top left corner", plot.topLeft(), "x: 0 Hz\ny: 10.00 V"},
+        {"bottom right corner", plot.bottomRight(), "x: 100 Hz\ny: -10.00 V"},
+        {"inside", inside,
+         "x: " + formatFloatPattern("0.#", xAt(inside.x())) +
+             " Hz\ny: " + formatFloatPattern("0.00", yAt(inside.y())) + " V"},
+        {"left of the plot", plot.topLeft() - QPoint(5, 0), ""},
+    };
+    for (const Case& c : cases) {
+        hover(c.at);
+        EXPECT_EQ(chart.readout(), c.expected) << c.name;
+    }
+
+    // Drawn on the chart, left out of its image, gone when the mouse leaves.
+    hover(inside);
+    const QImage shown = render(chart);
+    const QImage image = chart.toImage();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chart, &leave);
+    EXPECT_EQ(chart.readout(), "");
+    const QImage plain = render(chart);
+    EXPECT_NE(shown, plain);
+    EXPECT_EQ(image.convertToFormat(plain.format()), plain);
+}
+
+// The menu opened by the right button, with `choose` run on it while it is open.
+QStringList useContextMenu(TChart& chart, QPoint at, const QString& choice) {
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text();
+        for (QAction* action : menu->actions())
+            if (action->text() == choice) action->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, chart.mapToGlobal(at));
+    QApplication::sendEvent(&chart, &event);
+    return texts;
+}
+
+TEST_F(ChartMouseTest, TheContextMenuZoomsCopiesAndSaves) {
+    const QPoint at = pixel(50, 0);
+    EXPECT_EQ(useContextMenu(chart, at, "Auto range"),
+              QStringList({"Auto range", "Auto range values only", "Reset zoom", "Copy as image",
+                           "Save data as CSV..."}));
+    expectRanges({0, 100}, {0.9, 3.1});
+    useContextMenu(chart, at, "Reset zoom");
+    expectRanges({0, 100}, {-10, 10});
+
+    QApplication::clipboard()->clear();
+    useContextMenu(chart, at, "Copy as image");
+    EXPECT_EQ(QApplication::clipboard()->image().size(), chart.size());
+
+    DialogRecorder dialogs;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("data.csv");
+    dialogs.fileNames = {file, dir.filePath("missing/data.csv")};
+    useContextMenu(chart, at, "Save data as CSV...");
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), chart.dataAsCsv());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    useContextMenu(chart, at, "Save data as CSV...");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Cannot write " + dir.filePath("missing/data.csv")))
+        << dialogs.messages[0].toStdString();
+    useContextMenu(chart, at, "Save data as CSV..."); // cancelled: nothing asked or written
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST(ChartCsv, OneLinePerXOfAnyVisibleSeries) {
+    TChart chart;
+    const double a[] = {1, 2, 3};
+    chart.setPoints(chart.addSeries("a"), 0.0, 1.0, a, std::size(a)); // x 0, 1, 2
+    const double bx[] = {0.5, 1, 3};
+    const double b[] = {10, 20, 30};
+    chart.setPoints(chart.addSeries("b, \"volts\""), bx, b, std::size(b));
+    const double c[] = {99};
+    const int hidden = chart.addSeries("hidden");
+    chart.setPoints(hidden, 0.25, 1.0, c, 1);
+    chart.setSeriesVisible(hidden, false);
+    const double dx[] = {2, kNaN, 0, 1e-7}; // falling x, one without a place
+    const double d[] = {kNaN, 5, 7, -0.1};
+    chart.setPoints(chart.addSeries(), dx, d, std::size(d));
+    EXPECT_EQ(chart.dataAsCsv(), QByteArray("x,a,\"b, \"\"volts\"\"\",Series 3\n"
+                                            "0,1,,7\n"
+                                            "1e-07,,,-0.1\n"
+                                            "0.5,,10,\n"
+                                            "1,2,20,\n"
+                                            "2,3,,\n"
+                                            "3,,30,\n"));
+
+    chart.bottomAxis().setTitle("Hz");
+    chart.clearPoints();
+    EXPECT_EQ(chart.dataAsCsv(), QByteArray("Hz,a,\"b, \"\"volts\"\"\",Series 3\n"));
 }
 
 } // namespace
