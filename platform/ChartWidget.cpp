@@ -678,12 +678,12 @@ void TChart::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton || m_panning == Qt::Orientations() ||
-        !m_plotRect.contains(event->position().toPoint())) {
+        !m_plotRect.contains(at)) {
         QWidget::mousePressEvent(event);
         return;
     }
     m_dragging = true;
-    m_dragStart = event->position().toPoint();
+    m_dragStart = at;
     displayRanges(m_dragX0, m_dragX1, m_dragY0, m_dragY1);
     setCursor(Qt::ClosedHandCursor);
 }
@@ -720,8 +720,8 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
         const QRect band = zoomBand();
         const QPointF topLeft = toData(band.topLeft());
         const QPointF bottomRight = toData(band.bottomRight());
-        if (band.width() >= kMinBand) m_bottomAxis.setFixedRange(topLeft.x(), bottomRight.x());
-        if (band.height() >= kMinBand) m_leftAxis.setFixedRange(bottomRight.y(), topLeft.y());
+        if (band.width() >= kMinBand) zoomTo(m_bottomAxis, topLeft.x(), bottomRight.x());
+        if (band.height() >= kMinBand) zoomTo(m_leftAxis, bottomRight.y(), topLeft.y());
         return;
     }
     if (!m_dragging || event->button() != Qt::LeftButton) {
@@ -730,6 +730,11 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_dragging = false;
     unsetCursor();
+}
+
+// Zooming stops where the range would no longer be drawn as it is.
+void TChart::zoomTo(TChartAxis& axis, double lo, double hi) {
+    if (drawable(lo, hi)) axis.setFixedRange(lo, hi);
 }
 
 // QRect::normalized() would move corners by a pixel when the band is drawn leftwards or up.
@@ -770,9 +775,7 @@ void TChart::wheelEvent(QWheelEvent* event) {
     const QPointF centre = toData(at);
     const double c = values ? centre.y() : centre.x();
     const double factor = std::pow(kWheelZoom, delta / 120.0);
-    const double newLo = c - (c - lo) * factor;
-    const double newHi = c + (hi - c) * factor;
-    if (drawable(newLo, newHi)) axis.setFixedRange(newLo, newHi);
+    zoomTo(axis, c - (c - lo) * factor, c + (hi - c) * factor);
     event->accept();
 }
 

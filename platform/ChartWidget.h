@@ -209,6 +209,7 @@ private:
     QPointF toData(QPointF pixel) const;
     QString readoutAt(QPoint pixel) const;
     QRect zoomBand() const;
+    static void zoomTo(TChartAxis& axis, double lo, double hi);
     void drawOverlays(QPainter& painter, const QRect& plot, const QFontMetrics& fm) const;
     void saveDataAsCsvAsked();
     // Extent of the visible series' data along one axis; false when there is none.

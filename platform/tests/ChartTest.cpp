@@ -732,6 +732,14 @@ TEST_F(ChartMouseTest, TheWheelZoomsTheAxisUnderItAroundTheCursor) {
                              (plot.width() - 1);
     EXPECT_NEAR(after, before, 1e-9);
     EXPECT_NEAR(chart.bottomAxis().maximum() - chart.bottomAxis().minimum(), 80, 1e-9);
+
+    // Zooming in stops while the range is still wide enough to be drawn as it is.
+    chart.bottomAxis().setRange(1, 1 + 1e-11);
+    for (int i = 0; i < 20; ++i)
+        wheel(plot.bottomLeft(), 120);
+    EXPECT_EQ(chart.bottomAxis().minimum(), 1);
+    EXPECT_GT(chart.bottomAxis().maximum() - 1, 1e-12);
+    EXPECT_LT(chart.bottomAxis().maximum() - 1, 1e-11);
 }
 
 TEST_F(ChartMouseTest, CtrlDragZoomsToTheRectangleAndPlainDragStillPans) {
