@@ -639,6 +639,8 @@ void TChart::paintEvent(QPaintEvent*) {
 }
 
 void TChart::drawOverlays(QPainter& painter, const QRect& plot, const QFontMetrics& fm) const {
+    const bool crosshair = m_hasCursor && plot.contains(m_cursor);
+    if (!m_banding && !crosshair) return;
     painter.save();
     painter.setClipRect(plot);
     QPen pen(QColor(0x40, 0x40, 0x40), 1, Qt::DashLine);
@@ -649,7 +651,7 @@ void TChart::drawOverlays(QPainter& painter, const QRect& plot, const QFontMetri
         painter.drawRect(zoomBand());
         painter.setBrush(Qt::NoBrush);
     }
-    if (m_hasCursor && plot.contains(m_cursor)) {
+    if (crosshair) {
         painter.drawLine(plot.left(), m_cursor.y(), plot.right(), m_cursor.y());
         painter.drawLine(m_cursor.x(), plot.top(), m_cursor.x(), plot.bottom());
 
