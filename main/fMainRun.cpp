@@ -209,7 +209,9 @@ void TfrmMain::RefreshRunOptions() {
     o->ActivePage = PageControl->currentIndex();
     o->WindowFunction = cmbWinFunc ? cmbWinFunc->currentIndex() : 0;
     o->CurFFTIndex = FCurFFTIndex;
-    o->ChartSpan = Chart1->bottomAxis().maximum() - Chart1->bottomAxis().minimum();
+    // Zooming into the chart shows part of what the loop feeds it; the loop feeds the span
+    // the program set.
+    o->ChartSpan = Chart1->bottomAxis().configuredSpan();
     o->ScanSizeText = txtScanSize->text();
     o->SnapshotText = txtSnapshot->text();
     o->LoopDelayText = edReadLoopDelay ? edReadLoopDelay->text() : QString();

@@ -41,6 +41,8 @@ public:
     void setMinimum(double value);
     void setMaximum(double value);
     void setRange(double minimum, double maximum);
+    // The width of the range the program last set, whatever zooming shows now.
+    double configuredSpan() const { return m_configured.max - m_configured.min; }
 
     // Picture of the tick labels, see formatFloatPattern().
     QString labelFormat() const { return m_labelFormat; }

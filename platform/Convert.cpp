@@ -67,7 +67,7 @@ int32_t HexToInt(const QString& text) {
     const auto v = TryStrToInt(QLatin1Char('$') + text);
     if (!v)
         throw ConvertError(
-            QStringLiteral("'$%1' is not a valid integer value").arg(text).toStdString());
+            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return *v;
 }
 

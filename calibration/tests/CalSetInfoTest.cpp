@@ -173,7 +173,7 @@ TEST_F(CalSetInfo, BadHexBoxStopsOkThereWithTheEarlierFieldsWritten) {
             click("btnOk");
 
             EXPECT_EQ(recorder.messages,
-                      QStringList{QStringLiteral("'$%1' is not a valid integer value").arg(bad)});
+                      QStringList{QStringLiteral("'%1' is not a valid integer value").arg(bad)});
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_NE(dialog->result(), QDialog::Accepted);
             TQlBoardMiscInfoEx expected = sampleRecord();

@@ -6,6 +6,7 @@
 #include "acquisition/ReadThread.h"
 #include "board/BoardError.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 namespace {
 
@@ -127,6 +129,22 @@ TEST_P(RunFaults, ARunStartsWithoutTheLastRunsReports) {
         EXPECT_EQ(w.Label11->text(), QString());
     }
     stop();
+}
+
+// Zooming into the analog chart shows part of what the loop feeds; it does not shorten it.
+TEST_P(RunFaults, ZoomingTheChartLeavesTheSpanTheLoopFeeds) {
+    TfrmMain& w = configure();
+    w.resize(1200, 760);
+    w.show();
+    const double span = w.options().ChartSpan;
+    w.Chart1->grab(); // lays the plot out
+    const QPoint at = w.Chart1->plotArea().center();
+    QWheelEvent wheel(QPointF(at), w.Chart1->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 480),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.Chart1, &wheel);
+    ASSERT_LT(w.Chart1->bottomAxis().maximum() - w.Chart1->bottomAxis().minimum(), span);
+    w.RefreshRunOptions();
+    EXPECT_EQ(w.options().ChartSpan, span);
 }
 
 TEST_P(RunFaults, TheMemoKeepsItsNewestLinesAndSaysHowManyWent) {
