@@ -8,6 +8,7 @@
 #include "board/ParamIds.h"
 #include "simulator/core/SimHooks.h"
 #include "simulator/core/SimSignals.h"
+#include "tests/ManualBoard.h"
 #include "tests/SimulatorFixture.h"
 
 #include <QThread>
@@ -23,26 +24,6 @@ namespace {
 
 namespace waveforms = sim::waveforms;
 
-// One board whose clock the test drives: 80 MHz divided down to 1000 scans per second.
-const char* const kManualBoard = R"(
-[clock]
-pacing = manual
-[board]
-model = 0x1120
-seq_no = 0x51
-mode = 0x10001
-master = 1
-ai = 4
-ctr = 4
-di = 1
-di32 = 1
-resolution = 24
-timebase = 80000000
-max_rate = 200000
-)";
-
-constexpr uint64_t kTimebase = 80000000;
-constexpr uint64_t kDivisor = 80000;
 constexpr int kScanSize = 100;
 
 class RecordingSink final : public AcquisitionSink {
@@ -205,11 +186,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return thread->FStarted.load() || thread->isFinished(); }));
     }
 
-    static bool advance(uint32_t blocks) {
-        const auto hook = sim::findSimHook<bool (*)(uint32_t, uint32_t)>(
-            reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
-        return hook && hook(0, blocks);
-    }
+    static bool advance(uint32_t blocks) { return advanceBlocks(blocks); }
 
     void stop() {
         thread->requestInterruption();

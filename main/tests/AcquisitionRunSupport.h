@@ -8,6 +8,7 @@
 #include "main/tests/MainWindowTestSupport.h"
 #include "simulator/core/SimHooks.h"
 #include "simulator/core/SimSignals.h"
+#include "tests/ManualBoard.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -18,26 +19,7 @@
 
 #include <vector>
 
-inline const char* const kManualBoard = R"(
-[clock]
-pacing = manual
-[board]
-model = 0x1120
-seq_no = 0x41
-mode = 0x10001
-master = 1
-ai = 4
-ctr = 4
-di = 1
-di32 = 1
-resolution = 24
-timebase = 80000000
-max_rate = 200000
-)";
-
-// The group's clock: 80 MHz timebase divided down to 1000 scans per second.
-inline constexpr uint64_t kTimebase = 80000000;
-inline constexpr uint64_t kDivisor = 80000;
+// The group's clock runs at 1000 scans per second.
 inline constexpr int kScanSize = 1000;
 
 // The volts board 0 delivers on the copying read at scan n (the dynamic-signal boards'
@@ -125,11 +107,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return readyBlocks() == 0; }));
     }
 
-    static bool advance(uint32_t blocks) {
-        const auto hook = sim::findSimHook<decltype(&QlSimAdvanceBlocks)>(
-            reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
-        return hook && hook(0, blocks);
-    }
+    static bool advance(uint32_t blocks) { return advanceBlocks(blocks); }
 
     // Blocks written and not yet taken; -1 when the group does not acquire.
     int32_t readyBlocks() const {
