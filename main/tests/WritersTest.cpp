@@ -70,7 +70,7 @@ std::vector<WriterCase> cases() {
          P::Dsa,
          1,
          [](TBoardInfo& i) {
-             i.ClkOut[0] = {.Enable = true, .Divisor = 9, .Mode = 0x200002, .StartHigh = 0x80010};
+             i.ClkOut[0] = {.Enable = true, .Divisor = 9, .Mode = 0x200002, .StartHigh = 0x80080};
              i.ClkOut[1] = {.Enable = true,
                             .Mode = 0x200001,
                             .UseMultiplier = true,
@@ -79,7 +79,7 @@ std::vector<WriterCase> cases() {
                             .UseInternal = true};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
-         {{513, 9}, {514, 0x280012}, {520, 4}, {519, 0x280009}, {1288, 1}, {1286, 1}, {1287, 1}}},
+         {{513, 9}, {514, 0x280082}, {520, 4}, {519, 0x280009}, {1288, 1}, {1286, 1}, {1287, 1}}},
         {"external clock",
          P::Daq,
          0,
@@ -128,10 +128,10 @@ std::vector<WriterCase> cases() {
          0,
          [](TBoardInfo& i) {
              for (int g = 0; g < 4; ++g)
-                 i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = g + 1};
+                 i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = 3 - g};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::SenseInfo); },
-         {{266, 1}, {267, 2}, {268, 3}, {269, 4}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 1}}},
+         {{266, 3}, {267, 2}, {268, 1}, {269, 0}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 1}}},
         {"sense",
          P::Dsa,
          0,
@@ -168,7 +168,7 @@ std::vector<WriterCase> cases() {
          [](TBoardInfo& i) {
              i.AdcSyncMode = 0x80400;
              i.DivSig[0] = {
-                 .AsyncSel = 0x80080, .Timebase = 0x81000, .Multiplier = 6, .StartHigh = 0x80010};
+                 .AsyncSel = 0x80010, .Timebase = 0x81000, .Multiplier = 5, .StartHigh = 0x80080};
              i.DivSig[1] = {
                  .Divisor = 25, .AsyncSel = 0x80000, .Timebase = 0x8A000, .StartHigh = 0x80000};
          },
@@ -176,7 +176,7 @@ std::vector<WriterCase> cases() {
              w.SendBoardSettings(BoardSetting::AdcSyncMode);
              w.SendBoardSettings(BoardSetting::DivSigClk);
          },
-         {{576, 0x80400}, {563, 6}, {562, 0x81090}, {564, 25}, {565, 0x8A000}, {568, 0x80000}}},
+         {{576, 0x80400}, {563, 5}, {562, 0x81090}, {564, 25}, {565, 0x8A000}, {568, 0x80000}}},
     };
 }
 

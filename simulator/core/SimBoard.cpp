@@ -67,6 +67,18 @@ Board::Board(Flavour f, const BoardDef& d) : flavour(f), def(d), params(f, d), p
     calDacDsaCache = calDacDsa;
 }
 
+bool Board::packed() const {
+    return flavour == Flavour::Dsa && params.raw(QlParam::PackedDataMode) != 0;
+}
+
+void Board::keepSettings() {
+    std::vector<uint8_t> now = params.kept();
+    if (now == keptParams_) return;
+    keptParams_ = std::move(now);
+    // A folder that cannot be written loses only what a power cut would.
+    saveState();
+}
+
 uint32_t Board::channelCount(ChannelKind kind) const {
     switch (kind) {
     case ChannelKind::AI:
@@ -94,6 +106,8 @@ void Board::loadState() {
     fromBytes(blobs, "caldacdsa", calDacDsa);
     fromBytes(blobs, "adjust0", adjustment[0]);
     fromBytes(blobs, "adjust1", adjustment[1]);
+    if (const auto it = blobs.find("params"); it != blobs.end()) params.restore(it->second);
+    keptParams_ = params.kept();
     // EEPROM words as (device, address, word) triples.
     if (const auto it = blobs.find("eeprom"); it != blobs.end()) {
         std::vector<uint32_t> triples(it->second.size() / sizeof(uint32_t));
@@ -112,6 +126,7 @@ bool Board::saveState() const {
     blobs["caldacdsa"] = toBytes(calDacDsa);
     blobs["adjust0"] = adjustment[0];
     blobs["adjust1"] = adjustment[1];
+    blobs["params"] = keptParams_;
     std::vector<uint32_t> triples;
     for (const auto& [device, words] : eeprom)
         for (const auto& [address, word] : words)

@@ -118,10 +118,19 @@ struct Board {
     uint32_t channelCount(ChannelKind kind) const;
     std::vector<uint32_t>& registeredOf(ChannelKind kind) { return registered[size_t(kind)]; }
 
+    // Dynamic-signal boards: samples travel as 16-bit values (parameter 1283).
+    bool packed() const;
+
     std::filesystem::path stateFile() const;
     void loadState();
     // False when the state folder cannot be written.
     bool saveState() const;
+    // Stores the parameters when a setting changed: a board keeps them while the machine
+    // runs, whatever the library does (re-enumeration, reloading).
+    void keepSettings();
+
+private:
+    std::vector<uint8_t> keptParams_; // as last stored
 };
 
 } // namespace sim

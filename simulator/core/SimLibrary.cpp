@@ -142,6 +142,7 @@ uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
 void SimLibrary::setParam(uint32_t no, uint32_t id, uint32_t value) {
     Board& b = board(no);
     b.params.set(id, value);
+    b.keepSettings();
     if (id == QlParam::ResetCounter) b.counterReset = value;
 }
 
@@ -159,8 +160,10 @@ void SimLibrary::syncSetParam(uint32_t master, uint32_t id, uint32_t value) {
         updated.push_back(board(no).params);
         updated.back().set(id, value);
     }
-    for (size_t i = 0; i < members.size(); ++i)
+    for (size_t i = 0; i < members.size(); ++i) {
         board(members[i]).params = updated[i];
+        board(members[i]).keepSettings();
+    }
 }
 
 void SimLibrary::updateParams(uint32_t no, uint32_t selector) {

@@ -8,6 +8,11 @@ namespace sim {
 
 using namespace QlParam;
 
+namespace {
+// Not a parameter: the key the kept rate divisor is stored under.
+constexpr uint32_t kDivisorKey = 0xFFFFFFFF;
+} // namespace
+
 ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
     : def_(def), noise_(((def.serial() * 0x9E3779B1u) | 0x01000000u) & 0xFFFFFF00u) {
     const bool daq = flavour == Flavour::Daq;
@@ -75,6 +80,33 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
         add(BoardFlag, def.master, Kind::ReadOnly);
         add(EventHandle, 0, Kind::WriteOnly);
     }
+    // What the clock and trigger registers take (simulator/Parameters.md).
+    if (daq) {
+        limit(ClkOutDivisor(0), 1, 16777217);
+        limit(ClkOutDivisor(1), 1, 65537);
+        limit(ExtClockDivisor, 1, 268435456);
+        for (uint32_t k = 0; k < 2; ++k)
+            bits(ClkOutMode(k), 0x281103);
+        bits(ExtClockMode, 0xFF70F1F);
+        bits(ExtTriggerWord, 0x120117);
+        for (uint32_t g = 0; g < 4; ++g)
+            limit(SenseGain(g), 0, 3);
+    } else {
+        for (uint32_t k = 0; k < 2; ++k) {
+            limit(ClkOutDivisor(k), 1, 6777216);
+            bits(ClkOutMode(k), 0x28F09F);
+        }
+        limit(ClkOut1Multiplier, 1, 5);
+        for (uint32_t k = 0; k < 3; ++k) {
+            limit(DivSigDivisor(k), 1, 6777216);
+            limit(DivSigMultiplier(k), 1, 5);
+            bits(DivSigMode(k), 0x8F090);
+        }
+        limit(SlaveClockDivisor, 1, 256);
+        bits(ExtClockMode, 0x18F710);
+        bits(AdcSyncMode, 0x80700);
+        bits(ExtTriggerWord, 0xF01AF713);
+    }
     // Power-on values from the board description; identifiers the library lacks stay unknown.
     for (const auto& [id, value] : def.params)
         if (const auto it = values_.find(id); it != values_.end()) it->second.value = value;
@@ -87,6 +119,16 @@ double ParamStore::divisorFor(double wanted) const {
 
 void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool needsCapability) {
     values_[id] = Entry{value, kind, needsCapability, capable};
+}
+
+void ParamStore::limit(uint32_t id, uint32_t min, uint32_t max) {
+    Entry& e = values_.at(id);
+    e.min = min;
+    e.max = max;
+}
+
+void ParamStore::bits(uint32_t id, uint32_t mask) {
+    values_.at(id).bits = mask;
 }
 
 void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
@@ -107,6 +149,7 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
     case Kind::WriteOnly:
         break;
     }
+    if (value < e.min || value > e.max || (value & ~e.bits)) refuse();
     switch (id) {
     case SampleRateNumerator:
     case ScanSize:
@@ -120,9 +163,6 @@ void ParamStore::check(uint32_t id, const Entry& e, uint32_t value) const {
         if (p != value) refuse();
         break;
     }
-    case SlaveClockDivisor:
-        if (value < 1 || value > 256) refuse();
-        break;
     case ResetCounter:
         if (value >= def_.ctr) throw SimFail{QlError::InvalidChannelNo};
         break;
@@ -136,10 +176,52 @@ void ParamStore::set(uint32_t id, uint32_t value) {
     if (it == values_.end()) throw SimFail{QlError::InvalidParamId};
     check(id, it->second, value);
     it->second.value = value;
-    if (id == SampleRateFloat) divisor_ = divisorFor(std::bit_cast<float>(value));
+    rateChanged(id);
+}
+
+void ParamStore::rateChanged(uint32_t id) {
+    if (id == SampleRateFloat) divisor_ = divisorFor(std::bit_cast<float>(raw(SampleRateFloat)));
     if (id == SampleRateNumerator || id == SampleRateDivisor)
         divisor_ = divisorFor(double(raw(SampleRateNumerator)) /
                               double(std::max(1u, raw(SampleRateDivisor))));
+}
+
+std::vector<uint8_t> ParamStore::kept() const {
+    std::vector<uint8_t> bytes;
+    const auto pair = [&bytes](uint32_t id, uint32_t value) {
+        for (uint32_t word : {id, value})
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(uint8_t(word >> shift));
+    };
+    for (const auto& [id, e] : values_)
+        if (e.kind != Kind::ReadOnly && e.kind != Kind::WriteOnly) pair(id, e.value);
+    // The rate divisor in use, whichever rate parameter set it last.
+    pair(kDivisorKey, uint32_t(std::min(divisor_, double(UINT32_MAX))));
+    return bytes;
+}
+
+void ParamStore::restore(const std::vector<uint8_t>& bytes) {
+    const auto word = [&bytes](size_t at) {
+        uint32_t w = 0;
+        for (int i = 3; i >= 0; --i)
+            w = w << 8 | bytes[at + size_t(i)];
+        return w;
+    };
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        const uint32_t id = word(at);
+        if (id == kDivisorKey) {
+            divisor_ = std::max(1u, word(at + 4));
+            continue;
+        }
+        const auto it = values_.find(id);
+        if (it == values_.end()) continue;
+        try {
+            check(id, it->second, word(at + 4));
+        } catch (const SimFail&) {
+            continue; // a board described differently now: the power-on value stands
+        }
+        it->second.value = word(at + 4);
+    }
 }
 
 uint32_t ParamStore::get(uint32_t id) const {

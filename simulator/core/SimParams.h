@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace sim {
 
@@ -34,6 +35,12 @@ public:
     double timebase() const { return def_.timebase ? double(def_.timebase) : 1e7; }
     double clockDivisor() const { return divisor_; }
 
+    // The settings the board keeps while powered (every value a program can write), as
+    // (id, value) pairs; restore() takes them back, skipping identifiers this store cannot
+    // write.
+    std::vector<uint8_t> kept() const;
+    void restore(const std::vector<uint8_t>& bytes);
+
     // The value as stored, without the noise a flag read carries.
     uint32_t raw(uint32_t id) const;
     void setReadOnly(uint32_t id, uint32_t value);
@@ -45,11 +52,18 @@ private:
         Kind kind;
         bool needsCapability; // a flag that switches on hardware the board may lack
         bool capable;
+        // What the register takes: a range, and the bits it has.
+        uint32_t min = 0;
+        uint32_t max = UINT32_MAX;
+        uint32_t bits = UINT32_MAX;
     };
 
     void add(uint32_t id, uint32_t value, Kind kind, bool capable = true,
              bool needsCapability = false);
+    void limit(uint32_t id, uint32_t min, uint32_t max);
+    void bits(uint32_t id, uint32_t mask);
     void check(uint32_t id, const Entry& e, uint32_t value) const;
+    void rateChanged(uint32_t id);
     double divisorFor(double wanted) const;
 
     BoardDef def_;

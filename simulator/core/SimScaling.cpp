@@ -12,7 +12,7 @@ constexpr double kDaqFullScale = 32767;
 constexpr uint32_t kPackedBits = 16;
 
 uint32_t sampleBits(const Board& b) {
-    if (b.flavour == Flavour::Daq || b.def.packed) return kPackedBits;
+    if (b.flavour == Flavour::Daq || b.packed()) return kPackedBits;
     return std::clamp(b.def.resolution, 2u, 32u);
 }
 
@@ -35,7 +35,7 @@ float dsaFactor(const Board& b, uint32_t channel) {
 AiScale aiScale(const Board& b, uint32_t channel) {
     const uint32_t bits = sampleBits(b);
     const int32_t top = int32_t((int64_t(1) << (bits - 1)) - 1);
-    const bool wide = b.flavour == Flavour::Dsa && !b.def.packed;
+    const bool wide = b.flavour == Flavour::Dsa && !b.packed();
     AiScale s{0, 0, -top - 1, top, wide ? 4u : 2u};
     if (b.flavour == Flavour::Daq) {
         s.voltsPerCount =

@@ -40,7 +40,7 @@ int32_t countBoards(const char* entry, bool older) {
 dsa::TQlChannelProp aiProp(const ChannelRef& ref) {
     const AiChannel& c = ref.board.ai[ref.local];
     dsa::TQlChannelProp p{};
-    p.Packed = ref.board.def.packed;
+    p.Packed = ref.board.packed();
     p.SupportAiAmp = ref.board.def.aiAmp;
     p.GainMode = c.gain;
     p.Reserved = c.reserved;

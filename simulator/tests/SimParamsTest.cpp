@@ -43,7 +43,7 @@ TEST_P(SimParams, ValuesRoundTrip) {
         {QlParam::SlaveClockDivisor, 256}, {QlParam::ClkOut1Multiplier, 3},
         {QlParam::DivSigDivisor(0), 100},  {QlParam::DivSigMode(0), 0x81000},
         {QlParam::DivSigMultiplier(0), 2}, {QlParam::DivSigDivisor(2), 5},
-        {QlParam::DivSigMultiplier(2), 9}, {QlParam::AdcSyncMode, 0x80200},
+        {QlParam::DivSigMultiplier(2), 5}, {QlParam::AdcSyncMode, 0x80200},
         {QlParam::AiSkipBlockCount, 10},   {QlParam::EventHandle, 42},
     };
     for (const auto* table : {&common, daq() ? &daqOnly : &dsaOnly}) {
