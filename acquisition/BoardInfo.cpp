@@ -89,10 +89,14 @@ void readDaqSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
     }
 }
 
-// Start level and async selection of a dynamic-signal clock word.
+// Start level (input inversion) and async selection of a dynamic-signal clock word, with
+// the bits the clock window and the writers use: a different reading here would lose the
+// inversion at the next start.
+constexpr uint32_t kStartHigh = 0x80080;
+constexpr uint32_t kAsyncSel = 0x80010;
 void startAndAsync(TClkDivRec& r, uint32_t v) {
-    r.StartHigh = hasAll(v, 0x80010) ? 0x80010 : 0x80000;
-    r.AsyncSel = hasAll(v, 0x80080) ? 0x80080 : 0x80000;
+    r.StartHigh = hasAll(v, kStartHigh) ? int32_t(kStartHigh) : 0x80000;
+    r.AsyncSel = hasAll(v, kAsyncSel) ? int32_t(kAsyncSel) : 0x80000;
 }
 
 void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWords& words) {

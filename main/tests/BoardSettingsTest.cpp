@@ -93,9 +93,9 @@ TEST(BoardSettings, DataAcquisitionWordsDecode) {
 TEST(BoardSettings, DynamicSignalWordsDecode) {
     auto p = dsaDefaults();
     p[262] = 0x80120000 | 0x100010 | 0x400 | 0x8B000 | 0x3; // isel 0x80020000, output, mode 3
-    p[562] = 0x81010;                                       // MCLK: multiplier, start high
+    p[562] = 0x81080;                                       // MCLK: multiplier, start high
     p[563] = 4;
-    p[565] = 0x8A080; // another source: divisor, async
+    p[565] = 0x8A010; // another source: divisor, async
     p[564] = 25;
     p[514] = 0x8D000 | 0x200004;
     p[524] = 0x100210 | 0x87000;
@@ -115,11 +115,13 @@ TEST(BoardSettings, DynamicSignalWordsDecode) {
     EXPECT_EQ(info.DivSig[0].Timebase, 0x81000);
     EXPECT_EQ(info.DivSig[0].Multiplier, 4);
     EXPECT_EQ(info.DivSig[0].Divisor, 0);
-    EXPECT_EQ(info.DivSig[0].StartHigh, 0x80010);
+    EXPECT_EQ(info.DivSig[0].StartHigh, 0x80080);
+    EXPECT_EQ(info.DivSig[0].AsyncSel, 0x80000);
     EXPECT_FALSE(info.DivSig[1].UseMultiplier);
     EXPECT_EQ(info.DivSig[1].Timebase, 0x8A000);
     EXPECT_EQ(info.DivSig[1].Divisor, 25);
-    EXPECT_EQ(info.DivSig[1].AsyncSel, 0x80080);
+    EXPECT_EQ(info.DivSig[1].AsyncSel, 0x80010);
+    EXPECT_EQ(info.DivSig[1].StartHigh, 0x80000);
     EXPECT_EQ(info.DivSig[2].Divisor, 1);
     EXPECT_EQ(info.DivSig[2].Timebase, 0x80000);
 
@@ -138,7 +140,7 @@ TEST(BoardSettings, OlderDynamicSignalModelsUseTheOlderLayout) {
     for (uint32_t id :
          {561u, 562u, 563u, 564u, 565u, 566u, 567u, 568u, 569u, 576u, 1301u, 1282u, 524u})
         p.erase(id);
-    p[514] = 0x80010 | 0x80080 | 0x200002;
+    p[514] = 0x80080 | 0x200002;
     p[513] = 12;
     p[519] = 0x200008;
     p[520] = 3;
@@ -150,8 +152,8 @@ TEST(BoardSettings, OlderDynamicSignalModelsUseTheOlderLayout) {
     EXPECT_FALSE(info.DivSig[0].Enable);
     EXPECT_EQ(info.ClkOut[0].Divisor, 12);
     EXPECT_EQ(info.ClkOut[0].Timebase, 0x80000);
-    EXPECT_EQ(info.ClkOut[0].StartHigh, 0x80010);
-    EXPECT_EQ(info.ClkOut[0].AsyncSel, 0x80080);
+    EXPECT_EQ(info.ClkOut[0].StartHigh, 0x80080);
+    EXPECT_EQ(info.ClkOut[0].AsyncSel, 0x80000);
     EXPECT_EQ(info.ClkOut[0].Mode, 0x200002);
     EXPECT_TRUE(info.ClkOut[1].UseMultiplier);
     EXPECT_EQ(info.ClkOut[1].Multiplier, 3);
