@@ -24,3 +24,8 @@ QString ModelName(Program program, uint32_t modelNo);
 constexpr bool IsOlderModel(uint32_t modelNo) {
     return modelNo >= 0x121A && modelNo <= 0x121C;
 }
+
+// The data-acquisition 0816-5M and 0816-10M boards, whose inputs have no sense groups.
+constexpr bool Is0816FastModel(uint32_t modelNo) {
+    return (modelNo & 0x4190) == 0x4190 || (modelNo & 0x41A0) == 0x41A0;
+}

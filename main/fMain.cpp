@@ -139,6 +139,8 @@ void TfrmMain::buildForm() {
         onSignal(this, btCheckPossibleSr, &QPushButton::clicked,
                  [this] { btCheckPossibleSrClick(); });
     onSignal(this, btnBoardInfo, &QPushButton::clicked, [this] { btnBoardInfoClick(); });
+    onSignal(this, btnClockSetup, &QPushButton::clicked, [this] { btnClockSetupClick(); });
+    onSignal(this, btnEtcSetup, &QPushButton::clicked, [this] { btnEtcSetupClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -198,6 +200,12 @@ QWidget* TfrmMain::buildBoardGroup() {
     btnBoardInfo = named<QPushButton>("btnBoardInfo", QStringLiteral("Board Info."));
     tools->addWidget(btnChannel);
     tools->addWidget(btnBoardInfo);
+    layout->addLayout(tools);
+    tools = new QHBoxLayout;
+    btnClockSetup = named<QPushButton>("btnClockSetup", QStringLiteral("Clock Setup"));
+    btnEtcSetup = named<QPushButton>("btnEtcSetup", QStringLiteral("Etc.Setup"));
+    tools->addWidget(btnClockSetup);
+    tools->addWidget(btnEtcSetup);
     if (!isDsa()) {
         Button1 = named<QPushButton>("Button1", QStringLiteral("Button1"));
         tools->addWidget(Button1);

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -39,6 +40,7 @@ class QTimer;
 class QTableWidget;
 class TAcqThread;
 class TCurrPosThread;
+class TfrmClockSetup;
 class TEventObject;
 class ToolHost;
 
@@ -71,6 +73,8 @@ public:
     void lstCardListClick();
     void chkUseMasterSlaveClick();
     void btnBoardInfoClick();
+    void btnClockSetupClick(); // the clock window, kept while open
+    void btnEtcSetupClick();   // the miscellaneous switches; not while a run goes on
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -162,6 +166,9 @@ public:
     QPushButton* btnBoardInfo;
     QPushButton* Button1 = nullptr; // data-acquisition program
     QPushButton* btnChannel;
+    QPushButton* btnClockSetup;
+    QPushButton* btnEtcSetup;
+    QPointer<TfrmClockSetup> FClockSetup;
 
     QTabWidget* PageControl;
     TChart* Chart1;

@@ -10,6 +10,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"
+#include "setup/fClkSetup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -236,6 +237,7 @@ void TfrmMain::SelectBoard() {
     lblSelectedBoardNo->setText(
         (isDsa() ? QStringLiteral("Board: #%1") : QStringLiteral("Bd: #%1")).arg(index));
     SelectedBoardNo = index;
+    if (FClockSetup) FClockSetup->SetCurrBoardNo(index);
     if (!isDsa()) SelectedModelNo = info->SpecInfo.ModelNo;
 
     if (isDsa()) {

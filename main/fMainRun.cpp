@@ -229,6 +229,7 @@ void TfrmMain::SetRunning(bool running) {
         // A run that starts shows the program's own caption again after an error.
         if (running && isDsa()) setWindowTitle(StartupCaption());
         btnClose->setEnabled(!running);
+        btnEtcSetup->setEnabled(!running);
         // A group whose stop was refused may still acquire: Stop stays for another try.
         btnStop->setEnabled(running || FGroupMayRun);
         if (!running) {

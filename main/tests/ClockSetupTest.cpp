@@ -1,0 +1,430 @@
+#include "main/tests/MainWindowTestSupport.h"
+#include "setup/fClkSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+// Board 0: a newer model of either program; board 1: an older dynamic-signal model;
+// board 2: a data-acquisition 0816-10M, a newer dynamic-signal model.
+const char* const kBoards = R"(
+[board]
+model = 0x4214
+seq_no = 0x61
+multiplex = 1
+extra_ctr = 1
+ext_pll = 1
+[board]
+model = 0x121B
+seq_no = 0x62
+[board]
+model = 0x41A0
+seq_no = 0x63
+)";
+
+// The clock and trigger parameters of both programs; a program lacks some.
+const uint32_t kClockParams[] = {262, 513, 514, 518, 519, 520, 522,  524,  561,  562,  563, 564,
+                                 565, 566, 567, 568, 569, 576, 1281, 1282, 1286, 1287, 1288};
+
+template <class T> T* control(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+void choose(QWidget& w, const char* combo, const char* text) {
+    QComboBox* c = control<QComboBox>(w, combo);
+    const int item = c->findText(QString::fromLatin1(text));
+    ASSERT_GE(item, 0) << combo << ": " << text;
+    c->setCurrentIndex(item);
+}
+void check(QWidget& w, const char* box, bool on = true) {
+    QCheckBox* b = control<QCheckBox>(w, box);
+    if (b->isChecked() != on) b->click();
+}
+void type(QWidget& w, const char* edit, const char* text) {
+    control<QLineEdit>(w, edit)->setText(QString::fromLatin1(text));
+}
+
+class ClockSetup : public MainWindowTest {
+protected:
+    ClockSetup() : MainWindowTest(kBoards) {}
+
+    TfrmClockSetup& clockWindow(int board) {
+        if (!window) open();
+        window->lstCardList->setCurrentRow(board);
+        window->btnClockSetup->click();
+        EXPECT_TRUE(window->FClockSetup);
+        return *window->FClockSetup;
+    }
+
+    // The next case starts from boards as they power on.
+    void powerCycle() {
+        window.reset();
+        std::filesystem::remove_all(sim.stateFolder());
+    }
+
+    // The board's parameters as it holds them: flags by their low byte, absent ones missing.
+    static std::map<uint32_t, uint32_t> clockParams(uint32_t board) {
+        std::map<uint32_t, uint32_t> held;
+        for (uint32_t id : kClockParams) {
+            uint32_t v = 0;
+            if (!QlGetParam(board, id, &v)) continue;
+            held[id] = id >= 1281 ? (v & 0xFF) : v;
+        }
+        return held;
+    }
+};
+
+struct ClockCase {
+    const char* name;
+    Program program;
+    int board;
+    std::function<void(QWidget&)> edit;
+    std::map<uint32_t, uint32_t> expected;
+};
+
+std::vector<ClockCase> clockCases() {
+    using P = Program;
+    using W = QWidget&;
+    return {
+        {"output #0: divisor 40, reverse, 80 MHz, async",
+         P::Daq,
+         0,
+         [](W w) {
+             check(w, "chkUseClkOut0");
+             type(w, "txtClkOut0_Divisor", "40");
+             choose(w, "cmbClkOut0_Mode", "Reverse");
+             choose(w, "cmbClkOut0_Timebase", "80MHz");
+             check(w, "chkClkOut0_Async");
+         },
+         {{513, 40}, {514, 0x281101}, {1286, 1}, {1287, 0}}},
+        {"output #1 alone: divisor 7, low, sample clock",
+         P::Daq,
+         0,
+         [](W w) {
+             check(w, "chkUseClkOut1");
+             type(w, "txtClkOut1_Divisor", " 7 ");
+             choose(w, "cmbClkOut1_Mode", "Low");
+         },
+         {{518, 7}, {519, 0x200002 | 0x80000}, {1287, 1}, {1286, 0}}},
+        {"external clock from fo_int_sig1 driving its output",
+         P::Daq,
+         0,
+         [](W w) {
+             check(w, "chkUseExtClock");
+             choose(w, "cmbExtClock_Src", "fo_int_sig1");
+             type(w, "txtExtClock_Divisor", "12");
+             choose(w, "cmbExtClock_Edge", "Falling Edge");
+             check(w, "chkExtClock_Output");
+             choose(w, "cmbExtClock_OutSel", "2d_div_ext_clk2");
+             choose(w, "cmbExtClock_OutMode", "Reverse");
+         },
+         {{522, 12}, {524, 0x130000 | 0x100001 | 0x100010 | 0x2100000 | 0x100100}, {1282, 1}}},
+        {"the external clock input drives no output",
+         P::Daq,
+         0,
+         [](W w) {
+             check(w, "chkUseExtClock");
+             choose(w, "cmbExtClock_Src", "fo_int_sig2");
+             check(w, "chkExtClock_Output");
+             choose(w, "cmbExtClock_Src", "External Clock Input");
+             type(w, "txtExtClock_Divisor", "3");
+         },
+         {{522, 3}, {524, 0x110000}, {1282, 1}}},
+        {"the internal sample clock is not divided: its divisor is not looked at",
+         P::Daq,
+         0,
+         [](W w) {
+             check(w, "chkUseExtClock");
+             choose(w, "cmbExtClock_Src", "Internal Sample Clock");
+             type(w, "txtExtClock_Divisor", "0");
+             type(w, "txtClkOut1_Divisor", "0"); // its output is off
+         },
+         {{522, 1}, {524, 0x120000}, {1282, 1}, {1287, 0}}},
+        {"divided signals: multiplier, divisors, input inversion, async",
+         P::Dsa,
+         0,
+         [](W w) {
+             choose(w, "cmbDivSig0_Mux", "MCLK");
+             choose(w, "cmbDivSig0_Multiplier", "x8");
+             choose(w, "cmbDivSig0_InInv", "High");
+             check(w, "chkDivSig0_AsyncSel", false);
+             choose(w, "cmbDivSig1_Mux", "SCLK");
+             type(w, "txtDivSig1_Divisor", "25");
+             choose(w, "cmbDivSig1_InInv", "Low");
+             check(w, "chkDivSig1_AsyncSel");
+             choose(w, "cmbDivSig2_Mux", "F0_INT_SIG0");
+             type(w, "txtDivSig2_Divisor", "3");
+             choose(w, "cmbDivSig2_InInv", "High");
+             check(w, "chkDivSig2_AsyncSel");
+         },
+         {{563, 3},
+          {562, 0x81000 | 0x80080},
+          {564, 25},
+          {565, 0x82000 | 0x80010},
+          {567, 3},
+          {568, 0x8A000 | 0x80080 | 0x80010}}},
+        {"divided-signal outputs and the external clock",
+         P::Dsa,
+         0,
+         [](W w) {
+             check(w, "chkUseDivExtClk1");
+             choose(w, "cmbDivExtClk1_Mux", "SCLK");
+             choose(w, "cmbDivExtClk1_Mode", "Const High");
+             check(w, "chkUseDivExtClk2", false);
+             check(w, "chkUseExtClock");
+             choose(w, "cmbExtClock_Mux", "EXT_CLOCK");
+             choose(w, "cmbExtClock_Mode", "Reverse");
+         },
+         {{514, 0x200004 | 0x82000}, {1286, 1}, {1287, 0}, {524, 0x100100 | 0x87000}, {1282, 1}}},
+        {"the sync mode offered by an Async Sel box",
+         P::Dsa,
+         0,
+         [](W w) {
+             check(w, "chkDivSig1_AsyncSel");
+             choose(w, "cmbAdcSyncMode", "Sync with fo_int_sig1");
+         },
+         {{576, 0x80200}}},
+        {"external trigger with its output",
+         P::Dsa,
+         0,
+         [](W w) {
+             check(w, "chkUseExtTrigger");
+             choose(w, "cmbExtTrigger_Mode", "Both Edge Start");
+             choose(w, "cmbExtTrigger_Isel", "2d_ext_clock");
+             check(w, "chkExtTrigger_UseOutput");
+             choose(w, "cmbExtTrigger_OutMode", "Const Low");
+             choose(w, "cmbExtTrigger_Mux", "F0_INT_SIG2");
+         },
+         {{262, 0x20003 | 0x70020000 | 0x100010 | 0x100200 | 0x8C000}, {1281, 1}}},
+        {"older model: divisor output and multiplied output",
+         P::Dsa,
+         1,
+         [](W w) {
+             check(w, "chkUseClkOut0");
+             type(w, "txtClkOut0_Divisor", "9");
+             choose(w, "cmbClkOut0_Mode", "Reverse");
+             check(w, "chkUseClkOut1");
+             choose(w, "cmbClkOut1_Kind", "Multiplier");
+             choose(w, "cmbClkOut1_Multiplier", "x4");
+             check(w, "chkClkOut1_UseInternal");
+             type(w, "txtClkOut1_Divisor", ""); // not the kind in use
+         },
+         {{513, 9},
+          {514, 0x200001 | 0x80000},
+          {520, 2},
+          {519, 0x200000 | 0x80000 | 0x200008},
+          {1288, 1},
+          {1286, 1},
+          {1287, 1}}},
+    };
+}
+
+} // namespace
+
+TEST_P(ClockSetup, ApplySendsTheChosenSettings) {
+    for (const ClockCase& c : clockCases()) {
+        if (c.program != program()) continue;
+        SCOPED_TRACE(c.name);
+        TfrmClockSetup& w = clockWindow(c.board);
+        c.edit(w);
+        w.btnOk->click();
+        EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        EXPECT_FALSE(w.isVisible()) << "Ok closes the window";
+        const auto held = clockParams(uint32_t(c.board));
+        for (const auto& [id, value] : c.expected) {
+            ASSERT_TRUE(held.count(id)) << id;
+            EXPECT_EQ(held.at(id), value) << "parameter " << id;
+        }
+        powerCycle();
+    }
+}
+
+TEST_P(ClockSetup, ARefusedEntryStoresAndSendsNothing) {
+    struct Refusal {
+        const char* name;
+        Program program;
+        int board;
+        std::function<void(QWidget&)> edit;
+        const char* message;
+    };
+    using W = QWidget&;
+    const auto validFirst = [](W w) {
+        check(w, "chkUseClkOut0");
+        type(w, "txtClkOut0_Divisor", "40");
+    };
+    const std::vector<Refusal> refusals = {
+        {"output #0 divisor 0", Program::Daq, 0,
+         [](W w) {
+             check(w, "chkUseClkOut0");
+             type(w, "txtClkOut0_Divisor", "0");
+         },
+         "Divisor value must be 1 <= 16777217"},
+        {"a valid output #0, an empty output #1", Program::Daq, 0,
+         [&](W w) {
+             validFirst(w);
+             check(w, "chkUseClkOut1");
+             type(w, "txtClkOut1_Divisor", "  ");
+         },
+         "Divisor value must be 1 <= 65536"},
+        {"a divided external clock with divisor 0", Program::Daq, 0,
+         [&](W w) {
+             validFirst(w);
+             check(w, "chkUseExtClock");
+             choose(w, "cmbExtClock_Src", "fo_int_sig2");
+             type(w, "txtExtClock_Divisor", "0");
+         },
+         "Divisor value must be 1 <= 268435456"},
+        {"a divided signal with divisor 0 after a valid one", Program::Dsa, 0,
+         [](W w) {
+             choose(w, "cmbDivSig0_Mux", "SCLK");
+             type(w, "txtDivSig0_Divisor", "5");
+             choose(w, "cmbDivSig1_Mux", "SCLK");
+             type(w, "txtDivSig1_Divisor", "0");
+             check(w, "chkUseDivExtClk1");
+         },
+         "Divisor value must be 1 <= 6777216"},
+        {"MCLK without a multiplier", Program::Dsa, 0,
+         [](W w) {
+             choose(w, "cmbDivSig2_Mux", "MCLK");
+             control<QComboBox>(w, "cmbDivSig2_Multiplier")->setCurrentIndex(-1);
+         },
+         "Multiplier value must be selected"},
+        {"older model: output #1 multiplied, output #0 divisor 0", Program::Dsa, 1,
+         [](W w) {
+             check(w, "chkUseClkOut1");
+             choose(w, "cmbClkOut1_Kind", "Multiplier");
+             check(w, "chkUseClkOut0");
+             type(w, "txtClkOut0_Divisor", "0");
+         },
+         "Divisor value must be 1 <= 6777216"},
+    };
+    // The clock fields of a board object.
+    const auto fields = [](const TBoardInfo& i) {
+        std::vector<int32_t> f = {i.AdcSyncMode, i.UseExtTrigger, i.ExtTrigger.Mode};
+        for (const TClkDivRec* r :
+             {&i.ClkOut[0], &i.ClkOut[1], &i.ExtClock, &i.DivSig[0], &i.DivSig[1], &i.DivSig[2]})
+            f.insert(f.end(), {r->Enable, r->Divisor, r->Mode, r->Timebase, r->Multiplier,
+                               r->StartHigh, r->AsyncSel, r->UseAsync});
+        return f;
+    };
+    for (const Refusal& r : refusals) {
+        if (r.program != program()) continue;
+        SCOPED_TRACE(r.name);
+        recorder.messages.clear();
+        TfrmClockSetup& w = clockWindow(r.board);
+        const auto paramsBefore = clockParams(uint32_t(r.board));
+        const auto fieldsBefore = fields(*window->SelectedBoardInfo());
+        r.edit(w);
+        w.btnOk->click();
+        EXPECT_EQ(recorder.messages, QStringList{QString::fromLatin1(r.message)});
+        EXPECT_TRUE(w.isVisible()) << "a refused entry keeps the window open";
+        EXPECT_EQ(fields(*window->SelectedBoardInfo()), fieldsBefore);
+        EXPECT_EQ(clockParams(uint32_t(r.board)), paramsBefore);
+        powerCycle();
+    }
+}
+
+TEST_P(ClockSetup, ADivisorThatIsNoNumberStopsWithTheConversionMessage) {
+    TfrmClockSetup& w = clockWindow(daq() ? 0 : 1);
+    const auto before = clockParams(uint32_t(daq() ? 0 : 1));
+    check(w, "chkUseClkOut0");
+    type(w, "txtClkOut0_Divisor", "4x");
+    w.btnApply->click();
+    EXPECT_EQ(recorder.messages, QStringList{"'4x' is not a valid integer value"});
+    EXPECT_EQ(clockParams(uint32_t(daq() ? 0 : 1)), before);
+}
+
+// What the window sends, a new main window reads back and shows: the same bits mean the same
+// thing on the way out and on the way in.
+TEST_P(ClockSetup, SettingsSurviveARestartOfTheProgram) {
+    {
+        TfrmClockSetup& w = clockWindow(0);
+        if (daq()) {
+            check(w, "chkUseClkOut0");
+            type(w, "txtClkOut0_Divisor", "40");
+            choose(w, "cmbClkOut0_Mode", "Reverse");
+            choose(w, "cmbClkOut0_Timebase", "80MHz");
+            check(w, "chkClkOut0_Async");
+        } else {
+            choose(w, "cmbDivSig0_InInv", "High");
+            check(w, "chkDivSig0_AsyncSel", false);
+            choose(w, "cmbDivSig2_InInv", "Low");
+            check(w, "chkDivSig2_AsyncSel");
+            choose(w, "cmbAdcSyncMode", "Sync with fo_int_sig2");
+        }
+        w.btnOk->click();
+        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    }
+    window.reset();
+    UnloadBoardLibrary();
+
+    TfrmClockSetup& w = clockWindow(0);
+    const TBoardInfo& info = *window->SelectedBoardInfo();
+    if (daq()) {
+        EXPECT_EQ(info.ClkOut[0].Divisor, 40);
+        EXPECT_EQ(info.ClkOut[0].Mode, 0x200001);
+        EXPECT_TRUE(info.ClkOut[0].UseAsync);
+        EXPECT_EQ(control<QLineEdit>(w, "txtClkOut0_Divisor")->text(), "40");
+        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Mode")->currentText(), "Reverse");
+        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Timebase")->currentText(), "80MHz");
+        EXPECT_TRUE(control<QCheckBox>(w, "chkClkOut0_Async")->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(w, "chkUseClkOut0")->isChecked());
+    } else {
+        EXPECT_EQ(info.DivSig[0].StartHigh, 0x80080);
+        EXPECT_EQ(info.DivSig[0].AsyncSel, 0x80000);
+        EXPECT_EQ(info.DivSig[2].StartHigh, 0x80000);
+        EXPECT_EQ(info.DivSig[2].AsyncSel, 0x80010);
+        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig0_InInv")->currentText(), "High");
+        EXPECT_FALSE(control<QCheckBox>(w, "chkDivSig0_AsyncSel")->isChecked());
+        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig2_InInv")->currentText(), "Low");
+        EXPECT_TRUE(control<QCheckBox>(w, "chkDivSig2_AsyncSel")->isChecked());
+        EXPECT_EQ(control<QComboBox>(w, "cmbAdcSyncMode")->currentText(), "Sync with fo_int_sig2");
+    }
+}
+
+// The window shows the board selected in the main window and stores into that board only;
+// showing the window again keeps what was typed and not applied yet.
+TEST_P(ClockSetup, TheWindowFollowsTheSelectedBoard) {
+    const char* divisor = daq() ? "txtClkOut0_Divisor" : "txtDivSig0_Divisor";
+    TfrmClockSetup& w = clockWindow(0);
+    if (daq()) check(w, "chkUseClkOut0");
+    type(w, divisor, "77");
+    window->btnClockSetup->click();
+    EXPECT_EQ(control<QLineEdit>(w, divisor)->text(), "77");
+
+    window->lstCardList->setCurrentRow(2);
+    EXPECT_EQ(control<QLineEdit>(w, divisor)->text(), "1") << "board 2's own value";
+    if (daq()) check(w, "chkUseClkOut0");
+    type(w, divisor, "55");
+    w.btnApply->click();
+    const uint32_t id = daq() ? 513 : 561;
+    EXPECT_EQ(clockParams(2).at(id), 55u);
+    EXPECT_EQ(clockParams(0).at(id), 1u);
+    EXPECT_EQ(window->BoardInfoAt(0)->ClkOut[0].Enable, false);
+}
+
+TEST_P(ClockSetup, AsyncSelBoxesOfferTheSyncModes) {
+    if (daq()) GTEST_SKIP() << "dynamic-signal boards only";
+    TfrmClockSetup& w = clockWindow(0);
+    // Power-on words have the async bit clear: only "None".
+    QComboBox* sync = control<QComboBox>(w, "cmbAdcSyncMode");
+    EXPECT_EQ(sync->count(), 1);
+    check(w, "chkDivSig1_AsyncSel");
+    ASSERT_EQ(sync->count(), 2);
+    EXPECT_EQ(sync->itemText(1), "Sync with fo_int_sig1");
+    sync->setCurrentIndex(1);
+    check(w, "chkDivSig0_AsyncSel");
+    EXPECT_EQ(sync->currentText(), "Sync with fo_int_sig1") << "the choice stays";
+    check(w, "chkDivSig1_AsyncSel", false);
+    EXPECT_EQ(sync->currentText(), "None");
+}
+
+QL_BOTH_PROGRAMS(ClockSetup);
