@@ -1,0 +1,199 @@
+#include "main/tests/AcquisitionRunSupport.h"
+#include "setup/fEtcSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// Board 0: multiplex, extra counters, PLL, sense selects 1 and 2 (model bit 10);
+// board 1: a data-acquisition 0816-5M, a dynamic-signal model without DIO output (bit 15)
+// but with all four sense selects (bits 10 and 13).
+const char* const kBoards = R"(
+[board]
+model = 0x1424
+seq_no = 0x71
+multiplex = 1
+extra_ctr = 1
+ext_pll = 1
+[board]
+model = 0xE590
+seq_no = 0x72
+)";
+
+class EtcSetup : public MainWindowTest {
+protected:
+    EtcSetup() : MainWindowTest(kBoards) {}
+
+    // Opens the dialog on a board; `edit` runs on it while it is shown, then Ok or Cancel.
+    void runDialog(int board, const std::function<void(TfrmEtcSetup&)>& edit, bool ok = true) {
+        if (!window) open();
+        window->lstCardList->setCurrentRow(board);
+        recorder.modalActions.push_back([&edit, ok](QDialog& d) {
+            auto& dialog = static_cast<TfrmEtcSetup&>(d);
+            edit(dialog);
+            (ok ? dialog.btnOk : dialog.btnCancel)->click();
+            return dialog.result();
+        });
+        window->btnEtcSetup->click();
+    }
+
+    static uint32_t param(uint32_t board, uint32_t id) {
+        uint32_t v = 0;
+        EXPECT_TRUE(QlGetParam(board, id, &v)) << id;
+        return id >= 1281 ? (v & 0xFF) : v;
+    }
+};
+
+struct EtcCase {
+    const char* name;
+    Program program;
+    int board;
+    std::function<void(TfrmEtcSetup&)> edit;
+    std::map<uint32_t, uint32_t> expected;
+};
+
+} // namespace
+
+TEST_P(EtcSetup, OkSendsTheSwitches) {
+    using P = Program;
+    using D = TfrmEtcSetup&;
+    const std::vector<EtcCase> cases = {
+        {"trigger output inverted, DIO output, multiplex, extra counters",
+         P::Daq,
+         0,
+         [](D d) {
+             d.chkUseExtTrigger->setChecked(true);
+             d.cmbExtTrigger_Mode->setCurrentIndex(3);
+             d.chkUseOutputMode->setChecked(true);
+             d.chkInvert->setChecked(true);
+             d.chkUseDioOutput->setChecked(true);
+             d.chkUseMultiplex->setChecked(true);
+             d.chkUseExtraCtr->setChecked(true);
+         },
+         {{262, 0x100110}, {1281, 1}, {1301, 1}, {1302, 1}, {1320, 1}}},
+        {"Invert counts only with the output mode",
+         P::Daq,
+         0,
+         [](D d) {
+             d.chkUseExtTrigger->setChecked(true);
+             d.cmbExtTrigger_Mode->setCurrentIndex(4);
+             d.chkInvert->setChecked(true);
+         },
+         {{262, 0x20004}, {1281, 1}}},
+        {"sense gains and grounds",
+         P::Daq,
+         0,
+         [](D d) {
+             d.cmbSenseGain[0]->setCurrentIndex(3);
+             d.cmbSenseGain[2]->setCurrentIndex(1);
+             d.chkExtGnd[1]->setChecked(true);
+         },
+         {{266, 3}, {267, 0}, {268, 1}, {269, 0}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 0}}},
+        {"packed, DIO output, extra counters, PLL, sense selects",
+         P::Dsa,
+         0,
+         [](D d) {
+             d.chkUsePacked->setChecked(true);
+             d.chkUseDioOutput->setChecked(true);
+             d.chkUseExtraCtr->setChecked(true);
+             d.chkUseExtPLLClock->setChecked(true);
+             d.chkSenseSel[1]->setChecked(true);
+         },
+         {{1283, 1}, {1301, 1}, {1320, 1}, {1321, 1}, {1536, 0}, {1537, 1}}},
+        {"a model without DIO output never keeps it",
+         P::Dsa,
+         1,
+         [](D d) {
+             EXPECT_FALSE(d.chkUseDioOutput->isEnabled());
+             d.chkUseDioOutput->setChecked(true);
+             d.chkSenseSel[3]->setChecked(true);
+         },
+         {{1301, 0}, {1539, 1}}},
+    };
+    for (const EtcCase& c : cases) {
+        if (c.program != program()) continue;
+        SCOPED_TRACE(c.name);
+        runDialog(c.board, c.edit);
+        EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        for (const auto& [id, value] : c.expected)
+            EXPECT_EQ(param(uint32_t(c.board), id), value) << "parameter " << id;
+        window.reset();
+        std::filesystem::remove_all(sim.stateFolder());
+    }
+}
+
+TEST_P(EtcSetup, DataAcquisitionSenseGroupsShowWhatTheBoardHolds) {
+    if (!daq()) GTEST_SKIP() << "data-acquisition boards only";
+    open();
+    ASSERT_TRUE(QlSetParam(0, 266, 2));
+    ASSERT_TRUE(QlSetParam(0, 1300, 1));
+    runDialog(0, [](TfrmEtcSetup& d) {
+        EXPECT_EQ(d.cmbSenseGain[0]->currentText(), "x4");
+        EXPECT_TRUE(d.chkExtGnd[3]->isChecked());
+        for (QGroupBox* g : d.grpSense)
+            EXPECT_TRUE(g->isVisibleTo(&d));
+    });
+    EXPECT_EQ(param(0, 266), 2u) << "stored back unchanged";
+    EXPECT_EQ(param(0, 1300), 1u);
+
+    // The 0816 boards have no sense groups: they are not shown and Ok keeps their values.
+    TBoardInfo& fast = *window->BoardInfoAt(1);
+    fast.SenseInfo[2] = {.UseExtGND = true, .Gain = 3};
+    runDialog(1, [](TfrmEtcSetup& d) {
+        for (QGroupBox* g : d.grpSense)
+            EXPECT_FALSE(g->isVisibleTo(&d));
+    });
+    EXPECT_EQ(fast.SenseInfo[2].Gain, 3);
+    EXPECT_TRUE(fast.SenseInfo[2].UseExtGND);
+}
+
+TEST_P(EtcSetup, SlaveClockDivisorIsKeptWhileItsBoxIsOff) {
+    if (daq()) GTEST_SKIP() << "dynamic-signal boards only";
+    open();
+    TBoardInfo& info = *window->BoardInfoAt(0);
+    info.SlaveClkDiv = 12;
+    runDialog(0, [](TfrmEtcSetup& d) {
+        EXPECT_FALSE(d.edSlaveClkDiv->isEnabled());
+        d.edSlaveClkDiv->setText("99");
+    });
+    EXPECT_EQ(info.SlaveClkDiv, 12);
+    runDialog(0, [](TfrmEtcSetup& d) {
+        d.chkUseSlaveClkDiv->setChecked(true);
+        d.edSlaveClkDiv->setText("x");
+    });
+    EXPECT_TRUE(info.UseSlaveClkDiv);
+    EXPECT_EQ(info.SlaveClkDiv, 1) << "not a number";
+}
+
+TEST_P(EtcSetup, CancelStoresNothing) {
+    open();
+    const TBoardInfo before = *window->BoardInfoAt(0);
+    runDialog(
+        0, [](TfrmEtcSetup& d) { d.chkUseExtraCtr->setChecked(true); }, false);
+    EXPECT_EQ(window->BoardInfoAt(0)->UseExtraCtr, before.UseExtraCtr);
+    EXPECT_EQ(param(0, 1320), 0u);
+}
+
+QL_BOTH_PROGRAMS(EtcSetup);
+
+// Regrouping or switching a board's lines under a running acquisition is not on.
+class EtcSetupRun : public AcquisitionRun {};
+
+TEST_P(EtcSetupRun, IsNotAvailableWhileARunGoesOn) {
+    TfrmMain& w = configure();
+    start();
+    EXPECT_FALSE(w.btnEtcSetup->isEnabled());
+    w.btnEtcSetupClick();
+    EXPECT_EQ(recorder.modalCount, 0);
+    stop();
+    ASSERT_TRUE(waitUntil([&w] { return w.btnEtcSetup->isEnabled(); }));
+}
+
+QL_BOTH_PROGRAMS(EtcSetupRun);
