@@ -1,6 +1,7 @@
 #include "simulator/tests/SimTestSupport.h"
 
 #include <bit>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -175,3 +176,126 @@ TEST_P(SimParams, GroupSettingsReachEveryBoardOrNone) {
 }
 
 QL_BOTH_PROGRAMS(SimParams);
+
+// The ranges and bits of simulator/Parameters.md: each end is taken, one past it and a bit the
+// register lacks are refused with 772 and leave the value as it was.
+TEST_P(SimParams, ClockRegistersTakeTheirDocumentedRanges) {
+    struct Register {
+        uint32_t id;
+        uint32_t min, max; // a range, or
+        uint32_t bits;     // the bits the register has (0: a range)
+    };
+    using namespace QlParam;
+    const std::vector<Register> daqRegisters = {
+        {ClkOut0Divisor, 1, 16777217, 0},
+        {ClkOut1Divisor, 1, 65537, 0},
+        {ExtClockDivisor, 1, 268435456, 0},
+        {SenseGain0, 0, 3, 0},
+        {SenseGain3, 0, 3, 0},
+        {ClkOut0Mode, 0, 0, 0x281103},
+        {ClkOut1Mode, 0, 0, 0x281103},
+        {ExtClockMode, 0, 0, 0xFF70F1F},
+        {ExtTriggerWord, 0, 0, 0x120117},
+    };
+    const std::vector<Register> dsaRegisters = {
+        {SlaveClockDivisor, 1, 256, 0},    {ClkOut0Divisor, 1, 6777216, 0},
+        {ClkOut1Divisor, 1, 6777216, 0},   {ClkOut1Multiplier, 1, 5, 0},
+        {DivSigDivisor(0), 1, 6777216, 0}, {DivSigDivisor(2), 1, 6777216, 0},
+        {DivSigMultiplier(1), 1, 5, 0},    {ClkOut0Mode, 0, 0, 0x28F09F},
+        {ClkOut1Mode, 0, 0, 0x28F09F},     {DivSigMode(0), 0, 0, 0x8F090},
+        {DivSigMode(2), 0, 0, 0x8F090},    {ExtClockMode, 0, 0, 0x18F710},
+        {AdcSyncMode, 0, 0, 0x80700},      {ExtTriggerWord, 0, 0, 0xF01AF713},
+    };
+    const auto refused = [this](uint32_t id, uint32_t value) {
+        const uint32_t before = get(0, id);
+        EXPECT_FALSE(QlSetParam(0, id, value)) << "id " << id << " value " << value;
+        EXPECT_EQ(lastError(), QlError::InvalidValue) << "id " << id;
+        EXPECT_EQ(get(0, id), before) << "id " << id;
+    };
+    for (const Register& r : daq() ? daqRegisters : dsaRegisters) {
+        if (r.bits) {
+            EXPECT_TRUE(QlSetParam(0, r.id, r.bits)) << "id " << r.id;
+            for (uint32_t bit = 1; bit; bit <<= 1)
+                if (!(r.bits & bit)) refused(r.id, bit);
+            continue;
+        }
+        for (uint32_t v : {r.min, r.max})
+            EXPECT_TRUE(QlSetParam(0, r.id, v)) << "id " << r.id << " value " << v;
+        refused(r.id, r.max + 1);
+        if (r.min > 0) refused(r.id, r.min - 1);
+    }
+}
+
+// What a board was given stays through re-enumeration and a reload of the library; only a
+// power cut (the state file removed) brings back the power-on values.
+TEST_P(SimParams, BoardsKeepTheirSettingsUntilPoweredOff) {
+    using namespace QlParam;
+    const std::vector<ParamCase> settings = {
+        {ClkOut0Divisor, 40},
+        {ClkOut0Enable, 1},
+        {ExtTriggerWord, daq() ? 0x20003u : 0x1A0003u},
+        {daq() ? ExtClockDivisor : DivSigDivisor(1), 25},
+        {ScanSize, 700},
+    };
+    for (const ParamCase& c : settings)
+        ASSERT_TRUE(QlSetParam(0, c.id, c.value)) << c.id;
+    const auto rate = std::bit_cast<uint32_t>(250.0f);
+    ASSERT_TRUE(QlSetParam(1, SampleRateFloat, rate));
+    const uint32_t rateMade = get(1, SampleRateFloat);
+
+    const auto kept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const ParamCase& c : settings)
+            EXPECT_EQ(get(0, c.id) & (c.id == ClkOut0Enable ? 0xFF : ~0u), c.value) << c.id;
+        EXPECT_EQ(get(1, SampleRateFloat), rateMade);
+        EXPECT_EQ(get(1, ClkOut0Divisor), 1u) << "another board keeps its own";
+    };
+    ASSERT_TRUE(QlInitialBoards());
+    kept("enumerated again");
+    restart();
+    kept("library reloaded");
+
+    UnloadBoardLibrary();
+    std::filesystem::remove_all(sim_.stateFolder());
+    ASSERT_TRUE(LoadBoardLibrary(program()));
+    ASSERT_TRUE(QlInitialBoards());
+    EXPECT_EQ(get(0, ClkOut0Divisor), 1u);
+    EXPECT_EQ(get(0, ScanSize), 1000u);
+}
+
+namespace {
+
+const char* const kWideBoard = R"(
+[board]
+model = 0x1424
+resolution = 24
+ai = 2
+)";
+
+class SimPackedMode : public SimLibraryTest {
+protected:
+    SimPackedMode() : SimLibraryTest(kWideBoard) {}
+};
+
+} // namespace
+
+// The packed-mode switch decides how a dynamic-signal board's samples travel: the property
+// byte and the factor follow it (simulator/Parameters.md).
+TEST_P(SimPackedMode, PackedModeSwitchesTheSampleWidth) {
+    if (daq()) GTEST_SKIP() << "dynamic-signal boards only";
+    const auto packedByte = [] {
+        dsa::TQlChannelProp prop{};
+        EXPECT_TRUE(QlGetChannelPropDsa(0, 1, &prop));
+        return prop.Packed;
+    };
+    const float wide = QlGetChannelFactor(0, 1);
+    EXPECT_EQ(packedByte(), 0);
+    ASSERT_TRUE(QlSetParam(0, QlParam::PackedDataMode, 1));
+    EXPECT_EQ(packedByte(), 1);
+    // 24-bit samples become 16-bit ones: each count is worth 2^8 times as much.
+    EXPECT_FLOAT_EQ(QlGetChannelFactor(0, 1), wide * 256.0f);
+    ASSERT_TRUE(QlSetParam(0, QlParam::PackedDataMode, 0));
+    EXPECT_FLOAT_EQ(QlGetChannelFactor(0, 1), wide);
+}
+
+QL_BOTH_PROGRAMS(SimPackedMode);
