@@ -141,6 +141,8 @@ void TfrmMain::buildForm() {
     onSignal(this, btnBoardInfo, &QPushButton::clicked, [this] { btnBoardInfoClick(); });
     onSignal(this, btnClockSetup, &QPushButton::clicked, [this] { btnClockSetupClick(); });
     onSignal(this, btnEtcSetup, &QPushButton::clicked, [this] { btnEtcSetupClick(); });
+    if (btSetShift)
+        onSignal(this, btSetShift, &QPushButton::clicked, [this] { btSetShiftClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -206,6 +208,10 @@ QWidget* TfrmMain::buildBoardGroup() {
     btnEtcSetup = named<QPushButton>("btnEtcSetup", QStringLiteral("Etc.Setup"));
     tools->addWidget(btnClockSetup);
     tools->addWidget(btnEtcSetup);
+    if (isDsa()) {
+        btSetShift = named<QPushButton>("btSetShift", QStringLiteral("Shift Reg Term."));
+        tools->addWidget(btSetShift);
+    }
     if (!isDsa()) {
         Button1 = named<QPushButton>("Button1", QStringLiteral("Button1"));
         tools->addWidget(Button1);

@@ -75,6 +75,7 @@ public:
     void btnBoardInfoClick();
     void btnClockSetupClick(); // the clock window, kept while open
     void btnEtcSetupClick();   // the miscellaneous switches; not while a run goes on
+    void btSetShiftClick();    // the shift-register dialog (dynamic-signal program)
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -168,6 +169,7 @@ public:
     QPushButton* btnChannel;
     QPushButton* btnClockSetup;
     QPushButton* btnEtcSetup;
+    QPushButton* btSetShift = nullptr; // dynamic-signal program
     QPointer<TfrmClockSetup> FClockSetup;
 
     QTabWidget* PageControl;

@@ -2,6 +2,7 @@
 
 #include "main/fMain.h"
 
+#include "calibration/frmShiftRegCtrlDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -71,6 +72,7 @@ void TfrmMain::ReadSettings() {
         for (int which = 0; which < 2; ++which)
             FDacRegData[ch][which] = int16_t(ini.readInteger(kDacReg, dacKey(ch, which), 0));
     }
+    ValidateShiftRegRec(FShiftRegData);
     m_bAutoStart = ini.readBool(kAutoStart, QStringLiteral("IsAutoStart"), false);
     m_bConfigAgain = ini.readBool(kAutoStart, QStringLiteral("ConfigOneMore"), false);
     m_iConfigAgainSamples = ini.readInteger(kAutoStart, QStringLiteral("ConfigSamples"), 2000);

@@ -1,13 +1,18 @@
-// The board timing and miscellaneous setup windows, opened from the board group.
+// The board timing and miscellaneous setup windows and the shift-register dialog, opened from
+// the board group.
 
 #include "main/fMain.h"
 
+#include "board/BoardLibrary.h"
+#include "board/ParamIds.h"
+#include "calibration/frmShiftRegCtrlDialog.h"
 #include "platform/Dialogs.h"
 #include "setup/fClkSetup.h"
 #include "setup/fEtcSetup.h"
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 void TfrmMain::btnClockSetupClick() {
@@ -45,4 +50,39 @@ void TfrmMain::btnEtcSetupClick() {
     SendBoardSettings(BoardSetting::SenseInfo);
     SendBoardSettings(BoardSetting::EtcInfo);
     if (released) chkUseMasterSlaveClick();
+}
+
+void TfrmMain::btSetShiftClick() {
+    const TBoardInfo* info = SelectedBoardInfo();
+    if (!info) return;
+    if (!HasShiftRegister(info->SpecInfo.ModelNo, info->SpecInfo.SupportCTR_ADJ)) {
+        dialogs().showMessage(this, QStringLiteral("No TARVI-0824 or TARVI-0424 BAORD"));
+        return;
+    }
+    const auto board = uint32_t(SelectedBoardNo);
+    const auto check = [this](bool success) { Check(success); };
+    ReadShiftRegState(board, info->SpecInfo.MaxChannelCountAI, FShiftRegData, check);
+    TfrmShiftRegCtrlDlg dialog(
+        check, [this](const QString& line) { Memo1->appendPlainText(line); }, this);
+    dialog.FBoardCount = BoardCount;
+    dialog.FCurBoardNo = board;
+    dialog.FTempShiftRegData = FShiftRegData;
+    dialog.ShowData(info->SpecInfo.ModelNo);
+    if (dialogs().execModal(dialog) != QDialog::Accepted) {
+        // The board gets back the settings it had when the dialog opened.
+        dialog.SetShiftRegVal(FShiftRegData);
+        return;
+    }
+    dialog.btnApplyClick();
+    dialog.Memo1->clear();
+    // The header words and the five stored words of each channel.
+    const dsa::TShiftRegRec opened = FShiftRegData;
+    FShiftRegData = dialog.FTempShiftRegData;
+    for (size_t ch = 0; ch < 8; ++ch) {
+        FShiftRegData.AnalogAndDioVal[ch].IcpLevel = opened.AnalogAndDioVal[ch].IcpLevel;
+        FShiftRegData.AnalogAndDioVal[ch].IcpState = opened.AnalogAndDioVal[ch].IcpState;
+    }
+    // The channel properties changed on the dialog's board, whichever board leads the group.
+    Check(QlUpdateParams(board, QlUpdate::AiChannelProps));
+    WriteSettings();
 }
