@@ -165,8 +165,7 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     : QDialog(parent), FCheck(std::move(check)), FLog(std::move(log)) {
     setObjectName(QStringLiteral("frmShiftRegCtrlDlg"));
     setWindowTitle(QStringLiteral("Control Shift Register"));
-    auto* outer = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
+    auto* outer = new QVBoxLayout(this);
 
     auto* dio = named<QGroupBox>("grpAcDcDio", QStringLiteral(" AC/DC Coupling Selection Of DIO "));
     auto* dioLayout = new QHBoxLayout(dio);
@@ -175,7 +174,7 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
         chkAcDcDio[size_t(n)]->setObjectName(QStringLiteral("chkAcDcDio%1").arg(n));
         dioLayout->addWidget(chkAcDcDio[size_t(n)]);
     }
-    left->addWidget(dio);
+    outer->addWidget(dio);
 
     auto* analog = named<QGroupBox>("grpAnalog", QStringLiteral(" Setup Analog "));
     auto* grid = new QGridLayout(analog);
@@ -201,35 +200,34 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
         cmbAll[k] = list(QString::fromLatin1(kAllNames[k]), kSettings[k].items);
         btAll[k] = named<QPushButton>(kAllButtons[k], QString::fromLatin1(kSettings[k].button));
         btAll[k]->setAutoDefault(false);
-        allRows->addWidget(cmbAll[k], int(k), 0);
-        allRows->addWidget(btAll[k], int(k), 1);
+        allRows->addWidget(cmbAll[k], 0, int(k));
+        allRows->addWidget(btAll[k], 1, int(k));
         onSignal(this, btAll[k], &QPushButton::clicked, [this, k] { SetAllChannels(int(k)); });
     }
     btIcpStatus = named<QPushButton>("btIcpStatus", QStringLiteral("ICP Status"));
     btIcpStatus->setAutoDefault(false);
-    allRows->addWidget(btIcpStatus, 5, 1);
-    grid->addWidget(all, 0, 4, 2, 1);
-    left->addWidget(analog);
-    outer->addLayout(left, 1);
+    allRows->addWidget(btIcpStatus, 1, 5);
+    grid->addWidget(all, 2, 0, 1, 4);
+    outer->addWidget(analog);
 
-    auto* right = new QVBoxLayout;
+    auto* bottom = new QHBoxLayout;
     grpEtcInfo = named<QGroupBox>("grpEtcInfo", QStringLiteral(" Etc. Information "));
     grpEtcInfo->setEnabled(false);
-    auto* etc = new QVBoxLayout(grpEtcInfo);
+    auto* etc = new QGridLayout(grpEtcInfo);
     for (size_t k = 0; k < chkEtcInfo.size(); ++k) {
         chkEtcInfo[k] = new QCheckBox(QString::fromLatin1(kEtcCaptions[k]));
-        etc->addWidget(chkEtcInfo[k]);
+        etc->addWidget(chkEtcInfo[k], int(k) / 4, int(k) % 4);
     }
-    etc->addWidget(new QLabel(QStringLiteral("Over-Sampling Ratio : ")));
+    etc->addWidget(new QLabel(QStringLiteral("Over-Sampling Ratio : ")), 2, 0, 1, 2);
     cmbOverSample = list(QStringLiteral("cmbOverSample"),
                          {"128 x (~50KHz)", "64 x  (~100KHz)", "64 x  (~192HHz)", "N/A(default)"});
-    etc->addWidget(cmbOverSample);
-    right->addWidget(grpEtcInfo);
+    etc->addWidget(cmbOverSample, 2, 2, 1, 2);
+    bottom->addWidget(grpEtcInfo);
     Memo1 = named<QPlainTextEdit>("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setMinimumWidth(300);
-    right->addWidget(Memo1, 1);
-    auto* buttons = new QHBoxLayout;
+    Memo1->setMaximumHeight(110);
+    bottom->addWidget(Memo1, 1);
+    auto* buttons = new QVBoxLayout;
     btnOk = named<QPushButton>("btnOk", QStringLiteral("&Ok"));
     btnOk->setDefault(true);
     btnApply = named<QPushButton>("btnApply", QStringLiteral("&Apply"));
@@ -239,8 +237,9 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     buttons->addWidget(btnOk);
     buttons->addWidget(btnApply);
     buttons->addWidget(btnCancel);
-    right->addLayout(buttons);
-    outer->addLayout(right);
+    buttons->addStretch(1);
+    bottom->addLayout(buttons);
+    outer->addLayout(bottom);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
