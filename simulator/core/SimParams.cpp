@@ -11,6 +11,11 @@ using namespace QlParam;
 namespace {
 // Not a parameter: the key the kept rate divisor is stored under.
 constexpr uint32_t kDivisorKey = 0xFFFFFFFF;
+// The signal on a data-acquisition board's external clock input, and the source bits of the
+// external clock word that select it.
+constexpr double kExtClockInputHz = 1e6;
+constexpr uint32_t kExtClockSourceMask = 0xF70000;
+constexpr uint32_t kExtClockInput = 0x110000;
 } // namespace
 
 ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
@@ -114,7 +119,20 @@ ParamStore::ParamStore(Flavour flavour, const BoardDef& def)
 }
 
 double ParamStore::divisorFor(double wanted) const {
-    return std::max(1.0, std::round(timebase() / wanted));
+    return std::max(1.0, std::round(internalTimebase() / wanted));
+}
+
+bool ParamStore::externalClock() const {
+    return known(ExtClockDivisor) && raw(ExtClockEnable) != 0 &&
+           (raw(ExtClockMode) & kExtClockSourceMask) == kExtClockInput;
+}
+
+double ParamStore::timebase() const {
+    return externalClock() ? kExtClockInputHz : internalTimebase();
+}
+
+double ParamStore::clockDivisor() const {
+    return externalClock() ? double(std::max(1u, raw(ExtClockDivisor))) : divisor_;
 }
 
 void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool needsCapability) {

@@ -29,11 +29,14 @@ public:
 
     // The sample rate the board's clock makes for the rate last asked for: its timebase
     // divided by a whole number.
-    double rate() const { return timebase() / divisor_; }
-    double rateFor(double wanted) const { return timebase() / divisorFor(wanted); }
+    // While a data-acquisition board's external clock input drives it, the sample clock is
+    // that input divided by the external clock divisor instead.
+    double rate() const { return timebase() / clockDivisor(); }
+    double rateFor(double wanted) const { return internalTimebase() / divisorFor(wanted); }
     // The clock behind rate(): timebase() / clockDivisor().
-    double timebase() const { return def_.timebase ? double(def_.timebase) : 1e7; }
-    double clockDivisor() const { return divisor_; }
+    double timebase() const;
+    double clockDivisor() const;
+    bool externalClock() const;
 
     // The settings the board keeps while powered (every value a program can write), as
     // (id, value) pairs; restore() takes them back, skipping identifiers this store cannot
@@ -65,6 +68,7 @@ private:
     void check(uint32_t id, const Entry& e, uint32_t value) const;
     void rateChanged(uint32_t id);
     double divisorFor(double wanted) const;
+    double internalTimebase() const { return def_.timebase ? double(def_.timebase) : 1e7; }
 
     BoardDef def_;
     double divisor_ = 1;

@@ -299,3 +299,18 @@ TEST_P(SimPackedMode, PackedModeSwitchesTheSampleWidth) {
 }
 
 QL_BOTH_PROGRAMS(SimPackedMode);
+
+// The external clock input (1 MHz, simulator/Parameters.md) divided by the external clock
+// divisor makes the rate in use while it is enabled as the source.
+TEST_P(SimParams, TheExternalClockInputSetsTheRateInUse) {
+    if (!daq()) GTEST_SKIP() << "data-acquisition boards only";
+    using namespace QlParam;
+    ASSERT_TRUE(QlSetParam(0, SampleRateFloat, std::bit_cast<uint32_t>(1000.0f)));
+    ASSERT_TRUE(QlSetParam(0, ExtClockDivisor, 8));
+    ASSERT_TRUE(QlSetParam(0, ExtClockMode, 0x110000));
+    EXPECT_EQ(std::bit_cast<float>(get(0, SampleRateFloat)), 1000.0f) << "not enabled yet";
+    ASSERT_TRUE(QlSetParam(0, ExtClockEnable, 1));
+    EXPECT_EQ(std::bit_cast<float>(get(0, SampleRateFloat)), 125000.0f);
+    ASSERT_TRUE(QlSetParam(0, ExtClockMode, 0x130000));
+    EXPECT_EQ(std::bit_cast<float>(get(0, SampleRateFloat)), 1000.0f) << "another source";
+}
