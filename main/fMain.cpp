@@ -143,6 +143,8 @@ void TfrmMain::buildForm() {
     onSignal(this, btnEtcSetup, &QPushButton::clicked, [this] { btnEtcSetupClick(); });
     if (btSetShift)
         onSignal(this, btSetShift, &QPushButton::clicked, [this] { btSetShiftClick(); });
+    onSignal(this, btnReadWriteReg, &QPushButton::clicked, [this] { btnReadWriteRegClick(); });
+    onSignal(this, btnRunScript, &QPushButton::clicked, [this] { btnRunScriptClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -217,6 +219,12 @@ QWidget* TfrmMain::buildBoardGroup() {
         tools->addWidget(Button1);
     }
     layout->addLayout(tools);
+    auto* registerTools = new QHBoxLayout;
+    btnReadWriteReg = named<QPushButton>("btnReadWriteReg", QStringLiteral("R/W Reg"));
+    btnRunScript = named<QPushButton>("btnRunScript", QStringLiteral("&Run Script"));
+    registerTools->addWidget(btnReadWriteReg);
+    registerTools->addWidget(btnRunScript);
+    layout->addLayout(registerTools);
     return box;
 }
 

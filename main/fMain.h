@@ -42,6 +42,7 @@ class TAcqThread;
 class TCurrPosThread;
 class TfrmClockSetup;
 class TEventObject;
+class TfrmRunScript;
 class ToolHost;
 
 class TfrmMain : public QMainWindow, public AcquisitionSink {
@@ -76,6 +77,8 @@ public:
     void btnClockSetupClick(); // the clock window, kept while open
     void btnEtcSetupClick();   // the miscellaneous switches; not while a run goes on
     void btSetShiftClick();    // the shift-register dialog (dynamic-signal program)
+    void btnReadWriteRegClick(); // a new register window on every press
+    void btnRunScriptClick();    // the one script runner
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -171,6 +174,9 @@ public:
     QPushButton* btnEtcSetup;
     QPushButton* btSetShift = nullptr; // dynamic-signal program
     QPointer<TfrmClockSetup> FClockSetup;
+    QPushButton* btnReadWriteReg;
+    QPushButton* btnRunScript;
+    QPointer<TfrmRunScript> FRunScript; // cleared when the runner is closed
 
     QTabWidget* PageControl;
     TChart* Chart1;

@@ -353,11 +353,8 @@ TEST_P(ChannelDialog, OnlyApplySelectedAsksTheBoardToTakeOverAtOnce) {
 }
 
 // After the channels, "&Ok" writes the counter clock outputs; a dynamic-signal board whose
-// register word has bit 6 set is left alone.
+// configuration register has bit 6 set (a PXI board) is left alone.
 TEST_P(ChannelDialog, OkWritesTheCounterClockOutputsUnlessTheBoardHoldsThem) {
-    open();
-    TBoardInfo* info = window->BoardInfoAt(0);
-    ASSERT_TRUE(info);
     const auto params = [] {
         uint32_t enable = 0, high = 0;
         EXPECT_TRUE(QlGetParam(0, 1318, &enable));
@@ -370,9 +367,12 @@ TEST_P(ChannelDialog, OkWritesTheCounterClockOutputsUnlessTheBoardHoldsThem) {
     };
     for (const Case& c : {Case{false, 7}, Case{true, 8}}) {
         SCOPED_TRACE(c.held ? "bit 6 set" : "bit 6 clear");
-        if (!daq()) {
-            ASSERT_TRUE(QlWriteDwordEx(0, 1, 0, c.held ? 0x40 : 0));
-        }
+        std::string config = kBoards;
+        if (c.held) config.insert(config.find("[board]", config.find("[board]") + 1), "pxi = 1\n");
+        sim.writeConfig(config);
+        open();
+        TBoardInfo* info = window->BoardInfoAt(0);
+        ASSERT_TRUE(info);
         const auto before = params();
         info->CtrClkOut[0] = TCtrClkOut{true, c.high, 9, 0, 2};
         openChannels([](QDialog& d) { return closeWith(d, "btnOk"); });

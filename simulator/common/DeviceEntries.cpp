@@ -14,22 +14,6 @@ namespace {
 // What a read of a board that does not answer gives on the bus.
 template <class T> constexpr T kNoAnswer = T(~T(0));
 
-template <class T>
-T readRegister(const char* entry, uint32_t board, uint32_t bar, uint32_t address) {
-    return lib().value<T>(entry, board, kNoAnswer<T>, [&](SimLibrary& s) {
-        T v;
-        std::memcpy(&v, s.registerBytes(board, bar, address, sizeof(T)), sizeof v);
-        return v;
-    });
-}
-
-template <class T>
-bool writeRegister(const char* entry, uint32_t board, uint32_t bar, uint32_t address, T value) {
-    return lib().call(entry, board, [&](SimLibrary& s) {
-        std::memcpy(s.registerBytes(board, bar, address, sizeof(T)), &value, sizeof value);
-    });
-}
-
 template <class T> T readPort(const char* entry, uint32_t board, uint32_t port) {
     return lib().value<T>(entry, board, kNoAnswer<T>, [&](SimLibrary& s) {
         T v;
@@ -46,12 +30,16 @@ template <class T> bool writePort(const char* entry, uint32_t board, uint32_t po
 
 } // namespace
 
+// A failed read gives what the bus gives for no answer, and the last error says why.
 uint32_t simReadDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address) {
-    return readRegister<uint32_t>(entry, board, bar, address);
+    return lib().value<uint32_t>(entry, board, kNoAnswer<uint32_t>, [&](SimLibrary& s) {
+        return s.registers(board).readDword(bar, address);
+    });
 }
 bool simWriteDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address,
                    uint32_t value) {
-    return writeRegister(entry, board, bar, address, value);
+    return lib().call(entry, board,
+                      [&](SimLibrary& s) { s.registers(board).writeDword(bar, address, value); });
 }
 
 QL_EXPORT uint32_t QlReadDword(uint32_t b, uint32_t bar, uint32_t a) {
@@ -61,10 +49,11 @@ QL_EXPORT bool QlWriteDword(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) {
     return simWriteDword(__func__, b, bar, a, v);
 }
 QL_EXPORT uint8_t QlReadByte(uint32_t b, uint32_t bar, uint32_t a) {
-    return readRegister<uint8_t>(__func__, b, bar, a);
+    return lib().value<uint8_t>(__func__, b, kNoAnswer<uint8_t>,
+                                [&](SimLibrary& s) { return s.registers(b).readByte(bar, a); });
 }
 QL_EXPORT bool QlWriteByte(uint32_t b, uint32_t bar, uint32_t a, uint8_t v) {
-    return writeRegister(__func__, b, bar, a, v);
+    return lib().call(__func__, b, [&](SimLibrary& s) { s.registers(b).writeByte(bar, a, v); });
 }
 
 QL_EXPORT uint8_t QlReadPortByte(uint32_t b, uint32_t p) {

@@ -8,16 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace sim {
 namespace {
 
-constexpr uint32_t kFailureRegister = 0x10;
-constexpr uint32_t kFailureRecord = 0x400;
-
 void writeRegister(Board& b, uint32_t offset, uint32_t value) {
-    std::memcpy(b.bars[0].data() + offset, &value, sizeof value);
+    b.registers.set(0, offset, value);
 }
 
 } // namespace
@@ -34,7 +30,7 @@ Acquisition::Acquisition(uint64_t runId, AcquisitionSetup setup, std::mutex& loc
         }
     }
     for (const auto& member : setup_.members)
-        writeRegister(*member.second, kFailureRegister, 0);
+        writeRegister(*member.second, Reg::DiagPointer, 0);
     started_ = std::chrono::steady_clock::now();
 }
 
@@ -126,11 +122,11 @@ void Acquisition::fail(int32_t code) {
     const uint32_t written = uint32_t(produced_.load(std::memory_order_relaxed));
     for (const auto& member : setup_.members) {
         Board& b = *member.second;
-        writeRegister(b, kFailureRegister, kFailureRecord);
-        writeRegister(b, kFailureRecord, uint32_t(code));
-        writeRegister(b, kFailureRecord + 4, written);
-        writeRegister(b, kFailureRecord + 8, uint32_t(next_));
-        writeRegister(b, kFailureRecord + 12, blockCount());
+        writeRegister(b, Reg::DiagPointer, Reg::FailureRecord);
+        writeRegister(b, Reg::FailureRecord, uint32_t(code));
+        writeRegister(b, Reg::FailureRecord + 4, written);
+        writeRegister(b, Reg::FailureRecord + 8, uint32_t(next_));
+        writeRegister(b, Reg::FailureRecord + 12, blockCount());
     }
     failure_ = code;
     wake_.notify();

@@ -40,9 +40,12 @@ TQlBoardMiscInfoEx defaultMisc(const BoardDef& def) {
 
 } // namespace
 
-Board::Board(Flavour f, const BoardDef& d) : flavour(f), def(d), params(f, d), ports(0x100) {
-    for (auto& bar : bars)
-        bar.assign(kBarBytes, 0);
+Board::Board(Flavour f, const BoardDef& d)
+    : flavour(f), def(d), params(f, d), registers(*this), ports(0x100) {
+    registers.set(0, Reg::BoardId, def.model);
+    registers.set(0, Reg::FirmwareVersion, uint32_t(def.fpgaMain) << 16 | def.fpgaSub);
+    registers.set(0, Reg::SerialNumber, def.serial());
+    registers.set(1, Reg::BoardConfig, def.pxi ? Reg::ConfigPxi : 0);
     const TQlBoardMiscInfoEx m = defaultMisc(def);
     misc.assign(reinterpret_cast<const uint8_t*>(&m),
                 reinterpret_cast<const uint8_t*>(&m) + sizeof m);

@@ -5,6 +5,7 @@
 
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimParams.h"
+#include "simulator/core/SimRegisters.h"
 #include "simulator/core/SimState.h"
 
 #include <array>
@@ -74,8 +75,6 @@ struct CalDacDsa {
     float gain;
 };
 
-inline constexpr uint32_t kBarCount = 3;
-inline constexpr uint32_t kBarBytes = 0x10000;
 inline constexpr uint32_t kCalRanges = 4;   // gain ranges of a data-acquisition channel
 inline constexpr uint32_t kCalModesDsa = 5; // gain codes of a dynamic-signal channel
 inline constexpr uint32_t kAdjRecordBytes = 600;
@@ -91,7 +90,7 @@ struct Board {
     bool configured = false; // armed by the last configuration
     int32_t calMode = 0;     // what the inputs are switched to for calibration; 0 = measuring
 
-    std::array<std::vector<uint8_t>, kBarCount> bars;
+    RegisterFile registers;
     std::vector<uint8_t> ports;
 
     // Kept across power cycles.

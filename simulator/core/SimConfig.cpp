@@ -61,6 +61,7 @@ const Key kBoardKeys[] = {
     {"di_filter", &BoardDef::diFilter},
     {"ai_pair", &BoardDef::aiPair},
     {"packed", &BoardDef::packed},
+    {"pxi", &BoardDef::pxi},
     {"ctr_preset", &BoardDef::ctrPreset},
 };
 

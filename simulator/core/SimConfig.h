@@ -56,6 +56,7 @@ struct BoardDef {
     bool diFilter = true;                // per-bit DI filters can be set
     bool aiPair = false;                 // daq: channel i has a partner channel i + 8
     bool packed = false;                 // dsa: samples arrive packed as 16-bit values
+    bool pxi = false;                    // PXI form factor: slot ID and trigger bus devices
     uint32_t ctrPreset = 0;              // the value every counter starts an acquisition from
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
 

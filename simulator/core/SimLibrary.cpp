@@ -450,12 +450,6 @@ double SimLibrary::possibleRate(uint32_t no, double wanted) {
     return b.params.rateFor(clamped);
 }
 
-uint8_t* SimLibrary::registerBytes(uint32_t no, uint32_t bar, uint32_t offset, uint32_t width) {
-    Board& b = board(no);
-    if (bar >= kBarCount || offset > kBarBytes - width) throw SimFail{QlError::InvalidValue};
-    return b.bars[bar].data() + offset;
-}
-
 uint8_t* SimLibrary::portBytes(uint32_t no, uint32_t port, uint32_t width) {
     Board& b = board(no);
     if (port > b.ports.size() - width) throw SimFail{QlError::InvalidValue};

@@ -149,7 +149,7 @@ public:
     void advance(uint32_t board, uint32_t blocks);
 
     // Registers, ports and EEPROM.
-    uint8_t* registerBytes(uint32_t board, uint32_t bar, uint32_t offset, uint32_t width);
+    RegisterFile& registers(uint32_t board) { return this->board(board).registers; }
     uint8_t* portBytes(uint32_t board, uint32_t port, uint32_t width);
     uint16_t readEeprom(uint32_t board, uint32_t device, uint32_t address);
     void writeEeprom(uint32_t board, uint32_t device, uint32_t address, uint16_t value);
