@@ -145,6 +145,9 @@ void TfrmMain::buildForm() {
         onSignal(this, btSetShift, &QPushButton::clicked, [this] { btSetShiftClick(); });
     onSignal(this, btnReadWriteReg, &QPushButton::clicked, [this] { btnReadWriteRegClick(); });
     onSignal(this, btnRunScript, &QPushButton::clicked, [this] { btnRunScriptClick(); });
+    onSignal(this, btnReadWriteCTR, &QPushButton::clicked, [this] { btnReadWriteCTRClick(); });
+    if (btnReadWriteI2C)
+        onSignal(this, btnReadWriteI2C, &QPushButton::clicked, [this] { btnReadWriteI2CClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -222,7 +225,14 @@ QWidget* TfrmMain::buildBoardGroup() {
     auto* registerTools = new QHBoxLayout;
     btnReadWriteReg = named<QPushButton>("btnReadWriteReg", QStringLiteral("R/W Reg"));
     btnRunScript = named<QPushButton>("btnRunScript", QStringLiteral("&Run Script"));
+    btnReadWriteCTR = named<QPushButton>("btnReadWriteCTR", isDsa() ? QStringLiteral("R/W CNT6")
+                                                                    : QStringLiteral("R/W I2C"));
     registerTools->addWidget(btnReadWriteReg);
+    registerTools->addWidget(btnReadWriteCTR);
+    if (isDsa()) {
+        btnReadWriteI2C = named<QPushButton>("btnReadWriteI2C", QStringLiteral("R/W I2C"));
+        registerTools->addWidget(btnReadWriteI2C);
+    }
     registerTools->addWidget(btnRunScript);
     layout->addLayout(registerTools);
     return box;

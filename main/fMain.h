@@ -42,6 +42,8 @@ class TAcqThread;
 class TCurrPosThread;
 class TfrmClockSetup;
 class TEventObject;
+class TfrmReadWriteRegCtr;
+class TfrmReadWriteRegI2C;
 class TfrmRunScript;
 class ToolHost;
 
@@ -79,6 +81,8 @@ public:
     void btSetShiftClick();    // the shift-register dialog (dynamic-signal program)
     void btnReadWriteRegClick(); // a new register window on every press
     void btnRunScriptClick();    // the one script runner
+    void btnReadWriteCTRClick(); // the kept I2C (data-acquisition) or counter register window
+    void btnReadWriteI2CClick(); // the kept I2C window (dynamic-signal program)
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -176,7 +180,11 @@ public:
     QPointer<TfrmClockSetup> FClockSetup;
     QPushButton* btnReadWriteReg;
     QPushButton* btnRunScript;
-    QPointer<TfrmRunScript> FRunScript; // cleared when the runner is closed
+    QPushButton* btnReadWriteCTR;
+    QPushButton* btnReadWriteI2C = nullptr; // dynamic-signal program
+    QPointer<TfrmRunScript> FRunScript;     // cleared when the runner is closed
+    TfrmReadWriteRegCtr* FReadWriteRegCtr = nullptr;
+    TfrmReadWriteRegI2C* FReadWriteRegI2C = nullptr;
 
     QTabWidget* PageControl;
     TChart* Chart1;

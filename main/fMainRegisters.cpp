@@ -2,6 +2,8 @@
 
 #include "main/fMain.h"
 
+#include "registers/fCtrRegRW.h"
+#include "registers/fI2CRegRW.h"
 #include "registers/fRegRW.h"
 #include "registers/fRunScript.h"
 
@@ -16,4 +18,20 @@ void TfrmMain::btnRunScriptClick() {
     FRunScript->FCurrBoardNo = SelectedBoardNo;
     FRunScript->show();
     FRunScript->raise();
+}
+
+void TfrmMain::btnReadWriteCTRClick() {
+    if (!FReadWriteRegCtr)
+        FReadWriteRegCtr = new TfrmReadWriteRegCtr(
+            FProgram, [this](bool success) { Check(success); }, this);
+    FReadWriteRegCtr->FCurrBoardNo = SelectedBoardNo;
+    FReadWriteRegCtr->show();
+    FReadWriteRegCtr->raise();
+}
+
+void TfrmMain::btnReadWriteI2CClick() {
+    if (!FReadWriteRegI2C) FReadWriteRegI2C = new TfrmReadWriteRegI2C(this);
+    FReadWriteRegI2C->FCurrBoardNo = SelectedBoardNo;
+    FReadWriteRegI2C->show();
+    FReadWriteRegI2C->raise();
 }

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/WindowKit.h"
+#include "registers/RegisterForm.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -23,10 +24,6 @@ namespace {
 constexpr uint32_t kDiagPointer = 0x10;
 constexpr uint32_t kDiagFirst = 0x400;
 constexpr uint32_t kDiagLast = 0x7FF;
-
-uint32_t hexEntry(const QLineEdit* edit) {
-    return uint32_t(HexToInt(edit->text().trimmed()));
-}
 
 [[noreturn]] void raiseFailure(Program program, uint32_t board, const char* fallback) {
     const auto failure = LastCallFailure(program, int32_t(board));
@@ -84,36 +81,27 @@ TfrmReadWriteReg::TfrmReadWriteReg(Program program, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    grpReadWrite = named<QGroupBox>("grpReadWrite", QStringLiteral("Read/Write"));
-    txtAddr = named<QLineEdit>("txtAddr");
-    txtData = named<QLineEdit>("txtData");
-    btnRead = named<QPushButton>("btnRead", QStringLiteral("Read"));
-    btnWrite = named<QPushButton>("btnWrite", QStringLiteral("Write"));
+    const TReadWriteGroup rw = MakeReadWriteGroup();
+    grpReadWrite = rw.box;
+    txtAddr = rw.txtAddr;
+    txtData = rw.txtData;
+    btnRead = rw.btnRead;
+    btnWrite = rw.btnWrite;
     btnRead->setDefault(true);
     lstBarList = named<QListWidget>("lstBarList");
     lstBarList->addItems({QStringLiteral("BAR0"), QStringLiteral("BAR1"), QStringLiteral("BAR2")});
     lstBarList->setFixedWidth(lstBarList->fontMetrics().horizontalAdvance(QStringLiteral("BAR0")) +
                               40);
     lstBarList->setFixedHeight(lstBarList->sizeHintForRow(0) * 3 + 2 * lstBarList->frameWidth());
-    auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Reg. Addr:"), txtAddr);
-    fields->addRow(QStringLiteral("Data:"), txtData);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnRead);
-    buttons->addWidget(btnWrite);
-    fields->addRow(buttons);
     auto* readWrite = new QHBoxLayout(grpReadWrite);
-    readWrite->addLayout(fields, 1);
+    readWrite->addLayout(rw.fields, 1);
     readWrite->addWidget(lstBarList, 0, Qt::AlignTop);
 
-    grpDataType = named<QGroupBox>("grpDataType", QStringLiteral("Data Type"));
-    rbByte = named<QRadioButton>("rbByte", QStringLiteral("BYTE"));
-    rbWord = named<QRadioButton>("rbWord", QStringLiteral("WORD"));
-    rbDword = named<QRadioButton>("rbDword", QStringLiteral("DWORD"));
-    rbDword->setChecked(true);
-    auto* types = new QVBoxLayout(grpDataType);
-    for (QRadioButton* b : {rbByte, rbWord, rbDword})
-        types->addWidget(b);
+    const TDataTypeGroup types = MakeDataTypeGroup(TRegDataType::Dword);
+    grpDataType = types.box;
+    rbByte = types.rbByte;
+    rbWord = types.rbWord;
+    rbDword = types.rbDword;
 
     btnClose = named<QPushButton>("btnClose", QStringLiteral("Close"));
     btnStartRead = named<QPushButton>("btnStartRead", QStringLiteral("Run Auto Read "));
@@ -163,9 +151,7 @@ QString TfrmReadWriteReg::LogFileName() {
 }
 
 TRegDataType TfrmReadWriteReg::DataType() const {
-    if (rbByte->isChecked()) return TRegDataType::Byte;
-    if (rbWord->isChecked()) return TRegDataType::Word;
-    return TRegDataType::Dword;
+    return TDataTypeGroup{grpDataType, rbByte, rbWord, rbDword}.selected();
 }
 
 void TfrmReadWriteReg::lstBarListClick() {
@@ -173,7 +159,7 @@ void TfrmReadWriteReg::lstBarListClick() {
 }
 
 void TfrmReadWriteReg::btnReadClick() {
-    const uint32_t address = hexEntry(txtAddr);
+    const uint32_t address = HexEntry(txtAddr);
     const uint32_t board = uint32_t(FCurrBoardNo);
     const TRegisterRead read = ReadRegister(FProgram, board, uint32_t(FBarNo), address);
     if (read.error) throw BoardError(read.error->toStdString());
@@ -181,8 +167,8 @@ void TfrmReadWriteReg::btnReadClick() {
 }
 
 void TfrmReadWriteReg::btnWriteClick() {
-    const uint32_t address = hexEntry(txtAddr);
-    const uint32_t value = MaskToType(hexEntry(txtData), DataType());
+    const uint32_t address = HexEntry(txtAddr);
+    const uint32_t value = MaskToType(HexEntry(txtData), DataType());
     const uint32_t board = uint32_t(FCurrBoardNo);
     if (!WriteRegister(FProgram, board, uint32_t(FBarNo), address, value))
         raiseFailure(FProgram, board, "The register was not written");
@@ -196,8 +182,8 @@ void TfrmReadWriteReg::btnStartReadClick() {
     TRegWatchSetup setup;
     try {
         setup = TRegWatchSetup{FProgram,          uint32_t(FCurrBoardNo), uint32_t(FBarNo),
-                               hexEntry(txtAddr), txtAddr->text(),        DataType(),
-                               hexEntry(txtData)};
+                               HexEntry(txtAddr), txtAddr->text(),        DataType(),
+                               HexEntry(txtData)};
     } catch (...) {
         IdleButtons();
         throw;

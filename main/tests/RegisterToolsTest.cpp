@@ -1,10 +1,15 @@
 #include "main/tests/MainWindowTestSupport.h"
+#include "registers/fCtrRegRW.h"
+#include "registers/fI2CRegRW.h"
 #include "registers/fRegRW.h"
 #include "registers/fRunScript.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,30 @@ TEST_P(RegisterTools, RegisterWindowsAreNewAndTheScriptRunnerIsKept) {
     EXPECT_TRUE(w.findChildren<TfrmRunScript*>().isEmpty());
     w.btnRunScript->click();
     EXPECT_EQ(w.findChildren<TfrmRunScript*>().size(), 1);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+// The I2C and counter windows exist once and are shown again on later presses; closing
+// hides them.
+TEST_P(RegisterTools, TheI2cAndCounterWindowsAreKept) {
+    TfrmMain& w = open();
+    EXPECT_EQ(w.btnReadWriteCTR->text(), daq() ? "R/W I2C" : "R/W CNT6");
+    EXPECT_EQ(w.btnReadWriteI2C != nullptr, !daq());
+    std::vector<QPushButton*> buttons{w.btnReadWriteCTR};
+    if (w.btnReadWriteI2C) buttons.push_back(w.btnReadWriteI2C);
+    for (QPushButton* button : buttons) {
+        button->click();
+        button->click();
+    }
+    ASSERT_EQ(w.findChildren<TfrmReadWriteRegCtr*>().size(), 1);
+    EXPECT_EQ(w.findChildren<TfrmReadWriteRegI2C*>().size(), daq() ? 0 : 1);
+    auto* ctr = w.findChild<TfrmReadWriteRegCtr*>();
+    EXPECT_EQ(ctr->FCurrBoardNo, w.SelectedBoardNo);
+    ctr->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.findChild<TfrmReadWriteRegCtr*>(), ctr);
+    w.btnReadWriteCTR->click();
+    EXPECT_TRUE(ctr->isVisible());
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 }
 

@@ -96,9 +96,11 @@ struct Board {
     // Kept across power cycles.
     std::vector<uint8_t> misc; // identity, calibration and config block
     std::map<uint32_t, std::map<uint32_t, uint16_t>> eeprom; // device -> address -> word
-    std::vector<CalDac3> calDac;                             // [channel * kCalRanges + range]
-    std::vector<uint32_t> calAdj;                            // gain | offset << 16, per channel
-    std::vector<CalDacDsa> calDacDsa;                        // [channel * kCalModesDsa + mode]
+    // Not kept: what the serial register devices hold, device -> address -> value.
+    std::map<uint32_t, std::map<uint32_t, uint32_t>> i2cRegisters;
+    std::vector<CalDac3> calDac;                    // [channel * kCalRanges + range]
+    std::vector<uint32_t> calAdj;                   // gain | offset << 16, per channel
+    std::vector<CalDacDsa> calDacDsa;               // [channel * kCalModesDsa + mode]
     std::array<std::vector<uint8_t>, 2> adjustment; // trigger-level pins, main and expansion
 
     // The working copy of the calibration data that QlReadEeprom reloads and QlWriteEeprom

@@ -41,7 +41,6 @@ void claimInstanceLock(Flavour flavour) {
 constexpr uint32_t kUpdateSelectors = QlUpdate::ClockOutputs | QlUpdate::ExtClock |
                                       QlUpdate::Counters | QlUpdate::AiChannelProps |
                                       QlUpdate::TriggerLevelDacs;
-constexpr uint32_t kEepromAddressLimit = 0x10000;
 constexpr uint32_t kMaxScanSize = 1u << 20;
 constexpr uint32_t kMinBlocks = 2;
 constexpr uint32_t kMaxBlocks = 1024;
@@ -456,20 +455,50 @@ uint8_t* SimLibrary::portBytes(uint32_t no, uint32_t port, uint32_t width) {
     return b.ports.data() + port;
 }
 
-uint16_t SimLibrary::readEeprom(uint32_t no, uint32_t device, uint32_t address) {
-    Board& b = board(no);
-    if (address >= kEepromAddressLimit) throw SimFail{QlError::InvalidValue};
-    const auto dev = b.eeprom.find(device);
-    if (dev == b.eeprom.end()) return 0xFFFF; // erased
-    const auto word = dev->second.find(address);
-    return word == dev->second.end() ? 0xFFFF : word->second;
+namespace {
+
+const I2cDevice& fittedDevice(Flavour flavour, const Board& b, uint32_t key, uint32_t address) {
+    const I2cDevice* d = findI2cDevice(flavour, key);
+    const bool fitted =
+        d && (d->fitted == Fitted::Always || (d->fitted == Fitted::PxiOnly) == b.def.pxi);
+    // Nothing acknowledges the transfer.
+    if (!fitted) throw SimFail{QlError::Timeout};
+    if (address >= d->addresses) throw SimFail{QlError::InvalidValue};
+    return *d;
 }
 
-void SimLibrary::writeEeprom(uint32_t no, uint32_t device, uint32_t address, uint16_t value) {
+uint32_t widthMask(const I2cDevice& d) {
+    return d.bits == 32 ? 0xFFFFFFFF : (1u << d.bits) - 1;
+}
+
+} // namespace
+
+uint32_t SimLibrary::readI2c(uint32_t no, uint32_t key, uint32_t address) {
     Board& b = board(no);
-    if (address >= kEepromAddressLimit) throw SimFail{QlError::InvalidValue};
+    const I2cDevice& d = fittedDevice(flavour_, b, key, address);
+    if (d.reading) return d.reading(b);
+    if (d.persisted) {
+        const auto dev = b.eeprom.find(key);
+        if (dev == b.eeprom.end()) return 0xFFFF; // erased
+        const auto word = dev->second.find(address);
+        return word == dev->second.end() ? 0xFFFF : word->second;
+    }
+    const auto dev = b.i2cRegisters.find(key);
+    if (dev == b.i2cRegisters.end()) return 0;
+    const auto reg = dev->second.find(address);
+    return reg == dev->second.end() ? 0 : reg->second;
+}
+
+void SimLibrary::writeI2c(uint32_t no, uint32_t key, uint32_t address, uint32_t value) {
+    Board& b = board(no);
+    const I2cDevice& d = fittedDevice(flavour_, b, key, address);
+    if (d.readOnly) throw SimFail{QlError::InvalidValue};
+    if (!d.persisted) {
+        b.i2cRegisters[key][address] = value & widthMask(d);
+        return;
+    }
     const auto previous = b.eeprom;
-    b.eeprom[device][address] = value;
+    b.eeprom[key][address] = uint16_t(value);
     try {
         persist(b);
     } catch (const SimFail&) {

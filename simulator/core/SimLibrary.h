@@ -8,6 +8,7 @@
 #include "simulator/core/SimAcquisition.h"
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimConfig.h"
+#include "simulator/core/SimI2c.h"
 
 #include <cstdint>
 #include <map>
@@ -151,8 +152,9 @@ public:
     // Registers, ports and EEPROM.
     RegisterFile& registers(uint32_t board) { return this->board(board).registers; }
     uint8_t* portBytes(uint32_t board, uint32_t port, uint32_t width);
-    uint16_t readEeprom(uint32_t board, uint32_t device, uint32_t address);
-    void writeEeprom(uint32_t board, uint32_t device, uint32_t address, uint16_t value);
+    // A serial device by its key (SimI2c.h), with the width the device has.
+    uint32_t readI2c(uint32_t board, uint32_t key, uint32_t address);
+    void writeI2c(uint32_t board, uint32_t key, uint32_t address, uint32_t value);
     void reloadCalibration(uint32_t board);
     void commitCalibration(uint32_t board);
     void persist(Board& board);

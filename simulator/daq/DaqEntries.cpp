@@ -129,9 +129,8 @@ bool setShortProp(const char* entry, uint32_t board, bool group, uint32_t channe
 // Serial devices: the EEPROM and register devices of the main and sub board, and the chips.
 uint32_t deviceKey(uint32_t device, uint8_t side) {
     if (side > 1) throw SimFail{QlError::InvalidValue};
-    return device | uint32_t(side) << 8;
+    return i2cDaqKey(device, side);
 }
-constexpr uint32_t kChipKey = 0x10000;
 
 } // namespace
 
@@ -332,27 +331,26 @@ QL_EXPORT bool QlUpdateAiDacForTest(uint32_t board, uint32_t channel, uint8_t ga
 QL_EXPORT bool QlReadEepromEx(uint32_t board, uint32_t device, uint8_t side, uint32_t,
                               uint32_t address, uint32_t* value) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
-        deref(value) = s.readEeprom(board, deviceKey(device, side), address);
+        deref(value) = s.readI2c(board, deviceKey(device, side), address);
     });
 }
 
 QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint8_t side, uint32_t,
                                uint32_t address, uint32_t value) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
-        s.writeEeprom(board, deviceKey(device, side), address, uint16_t(value));
+        s.writeI2c(board, deviceKey(device, side), address, value);
     });
 }
 
 QL_EXPORT bool QlReadChip(uint32_t board, uint32_t chip, uint32_t address, uint32_t* value) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
-        deref(value) = s.readEeprom(board, kChipKey | chip, address);
+        deref(value) = s.readI2c(board, kI2cChip | chip, address);
     });
 }
 
 QL_EXPORT bool QlWriteChip(uint32_t board, uint32_t chip, uint32_t address, uint32_t value) {
-    return lib().call(__func__, board, [&](SimLibrary& s) {
-        s.writeEeprom(board, kChipKey | chip, address, uint16_t(value));
-    });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { s.writeI2c(board, kI2cChip | chip, address, value); });
 }
 
 QL_EXPORT bool QlGetPropRS485(uint32_t, daq::TQlBoardRs485Prop*) {

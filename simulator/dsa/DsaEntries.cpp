@@ -340,14 +340,13 @@ QL_EXPORT bool QlSyncSetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m,
 QL_EXPORT bool QlReadEepromEx(uint32_t board, uint32_t device, uint32_t, uint32_t address,
                               uint32_t* value) {
     return lib().call(__func__, board,
-                      [&](SimLibrary& s) { deref(value) = s.readEeprom(board, device, address); });
+                      [&](SimLibrary& s) { deref(value) = s.readI2c(board, device, address); });
 }
 
 QL_EXPORT bool QlWriteEepromEx(uint32_t board, uint32_t device, uint32_t, uint32_t address,
                                uint32_t value) {
-    return lib().call(__func__, board, [&](SimLibrary& s) {
-        s.writeEeprom(board, device, address, uint16_t(value));
-    });
+    return lib().call(__func__, board,
+                      [&](SimLibrary& s) { s.writeI2c(board, device, address, value); });
 }
 
 QL_EXPORT uint32_t QlReadDwordEx(uint32_t b, uint32_t bar, uint32_t a) {

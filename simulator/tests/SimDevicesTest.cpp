@@ -1,21 +1,39 @@
 #include "simulator/tests/SimTestSupport.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
 class SimDevices : public SimLibraryTest {
 protected:
-    bool readWord(uint32_t board, uint32_t device, uint8_t side, uint32_t address,
-                  uint32_t& value) {
-        return daq() ? QlReadEepromExDaq(board, device, side, 0, address, &value)
-                     : QlReadEepromExDsa(board, device + 8 * side, 0, address, &value);
+    // The EEPROM of a board side: dsa devices 0 and 3, daq device 1 with the side.
+    bool readWord(uint32_t board, uint8_t side, uint32_t address, uint32_t& value) {
+        return daq() ? QlReadEepromExDaq(board, 1, side, 0, address, &value)
+                     : QlReadEepromExDsa(board, side ? 3 : 0, 0, address, &value);
     }
-    bool writeWord(uint32_t board, uint32_t device, uint8_t side, uint32_t address,
-                   uint32_t value) {
-        return daq() ? QlWriteEepromExDaq(board, device, side, 0, address, value)
-                     : QlWriteEepromExDsa(board, device + 8 * side, 0, address, value);
+    bool writeWord(uint32_t board, uint8_t side, uint32_t address, uint32_t value) {
+        return daq() ? QlWriteEepromExDaq(board, 1, side, 0, address, value)
+                     : QlWriteEepromExDsa(board, side ? 3 : 0, 0, address, value);
     }
+};
+
+// Board 0 is a plain board in slot 3, board 1 a PXI board in slot 7.
+const char* const kPxiPair = R"(
+[board]
+model = 0x1120
+seq_no = 0x51
+slot = 3
+[board]
+model = 0x1120
+seq_no = 0x52
+slot = 7
+pxi = 1
+)";
+
+class SimI2c : public SimLibraryTest {
+protected:
+    SimI2c() : SimLibraryTest(kPxiPair) {}
 };
 
 } // namespace
@@ -48,34 +66,100 @@ TEST_P(SimDevices, RegistersOfEachRegionAreLittleEndianMemory) {
     EXPECT_EQ(QlReadPortDword(0, 0xFE), 0xFFFFFFFFu);
 }
 
-TEST_P(SimDevices, EepromWordsKeepPerDeviceAndSurviveARestart) {
+TEST_P(SimDevices, EepromWordsKeepPerSideAndSurviveARestart) {
     uint32_t v = 0;
-    ASSERT_TRUE(readWord(0, 1, 0, 72, v));
+    ASSERT_TRUE(readWord(0, 0, 72, v));
     EXPECT_EQ(v, 0xFFFFu) << "an erased word";
-    ASSERT_TRUE(writeWord(0, 1, 0, 72, 0x1BEEF));
-    ASSERT_TRUE(writeWord(0, 1, 1, 72, 0x0102));
-    ASSERT_TRUE(readWord(0, 1, 0, 72, v));
+    ASSERT_TRUE(writeWord(0, 0, 72, 0x1BEEF));
+    ASSERT_TRUE(writeWord(0, 1, 72, 0x0102));
+    ASSERT_TRUE(readWord(0, 0, 72, v));
     EXPECT_EQ(v, 0xBEEFu) << "words are 16 bits";
-    ASSERT_TRUE(readWord(0, 1, 1, 72, v));
+    ASSERT_TRUE(readWord(0, 1, 72, v));
     EXPECT_EQ(v, 0x0102u);
-    ASSERT_TRUE(readWord(0, 0, 0, 72, v));
-    EXPECT_EQ(v, 0xFFFFu);
-    EXPECT_FALSE(writeWord(0, 1, 0, 0x10000, 1));
+    EXPECT_FALSE(writeWord(0, 0, 0x10000, 1));
     EXPECT_EQ(lastError(), QlError::InvalidValue);
     if (daq()) {
-        ASSERT_TRUE(QlWriteChip(0, 5, 3, 0x55));
-        ASSERT_TRUE(QlReadChip(0, 5, 3, &v));
-        EXPECT_EQ(v, 0x55u);
         EXPECT_FALSE(QlReadEepromExDaq(0, 1, 2, 0, 0, &v)) << "a board has two sides";
     }
 
     restart();
-    ASSERT_TRUE(readWord(0, 1, 0, 72, v));
+    ASSERT_TRUE(readWord(0, 0, 72, v));
     EXPECT_EQ(v, 0xBEEFu);
-    ASSERT_TRUE(readWord(0, 1, 1, 72, v));
+    ASSERT_TRUE(readWord(0, 1, 72, v));
     EXPECT_EQ(v, 0x0102u);
-    ASSERT_TRUE(readWord(1, 1, 0, 72, v));
+    ASSERT_TRUE(readWord(1, 0, 72, v));
     EXPECT_EQ(v, 0xFFFFu);
+}
+
+// Every device of simulator/I2cDevices.md keeps what its width holds; devices a board has
+// not fitted do not answer.
+TEST_P(SimI2c, DevicesKeepTheirWidthAndAnswerOnlyWhereFitted) {
+    struct Row {
+        const char* what;
+        uint32_t board;
+        uint32_t device, side; // daq: device and side, or chip (side 2); dsa: device code
+        uint32_t powerOn;
+        uint32_t written;
+        int32_t writeError; // 0: accepted
+        uint32_t readBack;
+    };
+    constexpr uint32_t kChip = 2;
+    const std::vector<Row> rows =
+        daq() ? std::vector<Row>{
+                    {"register device, main", 0, 0, 0, 0, 0x12345678, 0, 0x12345678},
+                    {"register device, sub", 0, 0, 1, 0, 0xABCDEF01, 0, 0xABCDEF01},
+                    {"EEPROM", 0, 1, 0, 0xFFFF, 0x12345678, 0, 0x5678},
+                    {"temperature sensor", 0, 5, kChip, 0x1900, 1, QlError::InvalidValue, 0x1900},
+                    {"trigger", 0, 6, kChip, 0, 0x1FF, 0, 0xFF},
+                    {"calibration DAC", 0, 7, kChip, 0, 0x12345, 0, 0x2345},
+                    {"PXI GA select", 0, 9, kChip, 0, 0x301, 0, 0x01},
+                }
+              : std::vector<Row>{
+                    {"main EEPROM", 0, 0, 0, 0xFFFF, 0x12345678, 0, 0x5678},
+                    {"PLL", 0, 1, 0, 0, 0x1A5, 0, 0xA5},
+                    {"main port control", 0, 2, 0, 0, 0x12345, 0, 0x2345},
+                    {"main port control, not on PXI", 1, 2, 0, 0, 1, QlError::Timeout, 0},
+                    {"counter module registers", 0, 4, 0, 0, 0x12345678, 0, 0x12345678},
+                    {"slot ID", 1, 6, 0, 7, 1, QlError::InvalidValue, 7},
+                    {"slot ID, PXI only", 0, 6, 0, 0, 1, QlError::Timeout, 0},
+                    {"trigger output", 1, 7, 0, 0, 0x3C3, 0, 0xC3},
+                    {"no such device", 0, 9, 0, 0, 1, QlError::Timeout, 0},
+                };
+    const auto read = [&](const Row& r, uint32_t& v) {
+        if (!daq()) return QlReadEepromExDsa(r.board, r.device, 0, 0, &v);
+        return r.side == kChip ? QlReadChip(r.board, r.device, 0, &v)
+                               : QlReadEepromExDaq(r.board, r.device, uint8_t(r.side), 0, 0, &v);
+    };
+    const auto write = [&](const Row& r) {
+        if (!daq()) return QlWriteEepromExDsa(r.board, r.device, 0, 0, r.written);
+        return r.side == kChip
+                   ? QlWriteChip(r.board, r.device, 0, r.written)
+                   : QlWriteEepromExDaq(r.board, r.device, uint8_t(r.side), 0, 0, r.written);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool fitted = r.writeError != QlError::Timeout;
+        uint32_t v = 0;
+        EXPECT_EQ(read(r, v), fitted);
+        if (fitted) {
+            EXPECT_EQ(v, r.powerOn);
+        } else {
+            EXPECT_EQ(lastError(), QlError::Timeout);
+        }
+        EXPECT_EQ(write(r), r.writeError == 0);
+        if (r.writeError) {
+            EXPECT_EQ(lastError(), r.writeError);
+        }
+        if (fitted) {
+            ASSERT_TRUE(read(r, v));
+            EXPECT_EQ(v, r.readBack);
+        }
+    }
+    // Register devices start from 0 at every power-on.
+    restart();
+    uint32_t v = 1;
+    ASSERT_TRUE(daq() ? QlReadEepromExDaq(0, 0, 0, 0, 0, &v) : QlReadEepromExDsa(0, 4, 0, 0, &v));
+    EXPECT_EQ(v, 0u);
 }
 
 TEST_P(SimDevices, CalibrationChangesLastOnlyOnceWritten) {
@@ -137,3 +221,4 @@ TEST_P(SimDevices, EntriesOfFeaturesNotModelledFailCleanly) {
 }
 
 QL_BOTH_PROGRAMS(SimDevices);
+QL_BOTH_PROGRAMS(SimI2c);

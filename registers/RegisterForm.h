@@ -1,0 +1,35 @@
+#pragma once
+
+// The parts the register windows share: the "Read/Write" group with address, data and the
+// two buttons, the "Data Type" group, and the hexadecimal entry rule.
+
+#include "registers/RegisterAccess.h"
+
+class QFormLayout;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+struct TReadWriteGroup {
+    QGroupBox* box;
+    QFormLayout* fields; // address, data and the buttons' row; room for more
+    QLineEdit* txtAddr;
+    QLineEdit* txtData;
+    QPushButton* btnRead;
+    QPushButton* btnWrite;
+};
+TReadWriteGroup MakeReadWriteGroup();
+
+struct TDataTypeGroup {
+    QGroupBox* box;
+    QRadioButton* rbByte;
+    QRadioButton* rbWord;
+    QRadioButton* rbDword;
+    TRegDataType selected() const;
+};
+TDataTypeGroup MakeDataTypeGroup(TRegDataType initial);
+
+// The edit's text without surrounding blanks, read as hexadecimal without prefix; raises the
+// platform's conversion error when it is none.
+uint32_t HexEntry(const QLineEdit* edit);
