@@ -223,7 +223,7 @@ void TfrmReadWriteReg::ApplyWatchEnd() {
     // The thread has left its loop; waiting for it here is short.
     StopWatch();
     IdleButtons();
-    runGuarded(this, [&] { dialogs().showMessage(this, ended->message); });
+    dialogs().showMessage(this, ended->message);
 }
 
 void TfrmReadWriteReg::closeEvent(QCloseEvent* event) {

@@ -12,12 +12,10 @@ struct TickCounter final : RegisterHandler {
         const auto elapsed = std::chrono::steady_clock::now() - b.registers.ticksSince;
         return uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
     }
-    uint32_t write(Board&, uint32_t, uint32_t) override { throw SimFail{QlError::InvalidValue}; }
 };
 
 // Any write restarts the tick counter from 0.
 struct TickRestart final : RegisterHandler {
-    uint32_t read(Board&, uint32_t, uint32_t) override { return 0; }
     uint32_t write(Board& b, uint32_t, uint32_t) override {
         b.registers.ticksSince = std::chrono::steady_clock::now();
         return 0;

@@ -38,13 +38,14 @@ inline constexpr uint32_t ConfigPxi = 0x40;        // BAR1 BoardConfig: PXI form
 
 enum class RegAccess { ReadOnly, WriteOnly, ReadWrite };
 
-// A device behind a register. `latch` is what the register holds.
+// A device behind a register; by default it reads what the register holds and keeps what
+// is written.
 struct RegisterHandler {
     virtual ~RegisterHandler() = default;
-    // What a read returns.
-    virtual uint32_t read(Board& board, uint32_t offset, uint32_t latch) = 0;
+    // What a read returns; `latch` is what the register holds.
+    virtual uint32_t read(Board&, uint32_t /*offset*/, uint32_t latch) { return latch; }
     // Acts on a write; returns what the register then holds. May throw SimFail to refuse.
-    virtual uint32_t write(Board& board, uint32_t offset, uint32_t value) = 0;
+    virtual uint32_t write(Board&, uint32_t /*offset*/, uint32_t value) { return value; }
 };
 
 struct RegisterDef {
