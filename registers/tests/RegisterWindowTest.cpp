@@ -98,7 +98,7 @@ TEST_P(RegisterWindow, FailedAccessesShowTheLibrarysReason) {
     } cases[] = {
         {"8000", "btnRead", "Invalid parameter Value"},
         {"42", "btnRead", "Invalid parameter Value"},
-        {"zz", "btnRead", "'$zz' is not a valid integer value"},
+        {"zz", "btnRead", "'zz' is not a valid integer value"},
         {"0", "btnWrite", "Invalid parameter Value"}, // BAR1 0: the read-only configuration
     };
     for (const auto& c : cases) {
