@@ -1,6 +1,7 @@
 // Registers, I/O ports, EEPROM and calibration state: the entries both libraries export alike.
 
 #include "simulator/common/ChannelAccess.h"
+#include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimExports.h"
 
 #include <cstring>
@@ -87,8 +88,12 @@ QL_EXPORT bool QlWriteEeprom(uint32_t board) {
 
 QL_EXPORT bool QlSetCalMode(uint32_t board, int32_t mode) {
     return lib().call(__func__, board, [&](SimLibrary& s) {
-        if (mode < 0) throw SimFail{QlError::InvalidValue};
-        s.board(board).calMode = mode;
+        Board& b = s.board(board);
+        // A dynamic-signal board switches its inputs to one of the modes it keeps calibration for.
+        const bool dsa = b.flavour == Flavour::Dsa;
+        if (mode < 0 || (dsa && uint32_t(mode) >= calModeCount(b)))
+            throw SimFail{QlError::InvalidValue};
+        b.calMode = mode;
     });
 }
 

@@ -1,5 +1,5 @@
-// Entries both libraries export whose boards' behaviour is not modelled yet: adjustment
-// blocks, RS-485, CAN, the speaker and the data store. They answer "Cannot supported
+// Entries both libraries export whose boards' behaviour is not modelled yet: RS-485, CAN,
+// the speaker and the data store. They answer "Cannot supported
 // function" like a board without the feature.
 
 #include "simulator/core/SimExports.h"
@@ -7,28 +7,6 @@
 QL_ENTRIES(QLSIM_DECLARE_COMMON)
 
 using sim::SimLibrary;
-
-QL_EXPORT bool QlGetAdjChannelProp(uint32_t, uint32_t, TQlBoardAdjChannelProp*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSetAdjChannelProp(uint32_t, uint32_t, TQlBoardAdjChannelProp) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSetAdjChannelPropByRef(uint32_t, uint32_t, const TQlBoardAdjChannelProp*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlReadEepromForCntAdj(uint32_t, TQlBoardCntAdjCalData*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlWriteEepromForCntAdj(uint32_t, TQlBoardCntAdjCalData) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlReadEepromForExpCntAdj(uint32_t, TQlBoardExpCntAdjCalData*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlWriteEepromForExpCntAdj(uint32_t, TQlBoardExpCntAdjCalData) {
-    return SimLibrary::unsupported();
-}
 
 QL_EXPORT bool QlOpenRS485(uint32_t) {
     return SimLibrary::unsupported();

@@ -1,6 +1,7 @@
 #include "simulator/core/SimBoard.h"
 
 #include "board/Records.h"
+#include "simulator/core/SimAdjust.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,8 @@ Board::Board(Flavour f, const BoardDef& d)
     }
     for (auto& a : adjustment)
         a.assign(kAdjRecordBytes, 0);
+    std::memcpy(bars[1].data(), &def.variant, sizeof def.variant);
+    shipCntAdjDefaults(*this);
 
     ai.resize(def.ai);
     ctr.resize(def.ctr);

@@ -63,6 +63,7 @@ const Key kBoardKeys[] = {
     {"packed", &BoardDef::packed},
     {"pxi", &BoardDef::pxi},
     {"ctr_preset", &BoardDef::ctrPreset},
+    {"variant", &BoardDef::variant},
 };
 
 std::string trim(const std::string& s) {
@@ -255,6 +256,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         fast.timebase = 80000000;
         fast.inputRange = 5; // the programs scale these models by 5 V per full scale
         fast.fpgaMain = 0x210;
+        fast.ctrAdj = true; // the counter-adjustment circuit of the 5 MHz boards
         c.boards.push_back(fast);
 
         // Counter adjustment on an expansion module (model bit 4) and sub-counters.
@@ -306,6 +308,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         standard.maxRate = 204800;
         standard.resolution = 24;
         standard.timebase = 26214400;
+        standard.variant = 0x40; // ten calibration modes
         c.boards.push_back(standard);
 
         // An older model with the older clock-output layout.
@@ -324,7 +327,8 @@ SimConfig defaultSimConfig(Flavour flavour) {
 
         // Input amplifiers (ICP, AC coupling) and the shift-register control.
         BoardDef amp;
-        amp.model = 0x4210;
+        // Counter adjustment on the main board (bit 14) and on an expansion module (bit 7).
+        amp.model = 0x4290;
         amp.boardType = 0x0201;
         amp.seqNo = 0x0003;
         amp.slot = 5;
@@ -352,6 +356,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         b15.ai = 4;
         b15.ctr = 2;
         b15.di = 1;
+        b15.ctrAdj = true; // the smaller main-board circuit of these models
         b15.maxRate = 204800;
         b15.resolution = 24;
         b15.timebase = 26214400;

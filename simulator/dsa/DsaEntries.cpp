@@ -2,6 +2,7 @@
 
 #include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
+#include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimRecords.h"
 #include "simulator/core/SimScaling.h"
 
@@ -110,8 +111,8 @@ bool setIcp(const char* entry, uint32_t board, bool group, uint32_t channel,
 }
 
 CalDacDsa& calDac(SimLibrary& s, uint32_t board, bool group, uint32_t channel, uint32_t mode) {
-    if (mode >= kCalModesDsa) throw SimFail{QlError::InvalidValue};
     const ChannelRef ref = s.channel(board, group, ChannelKind::AI, channel);
+    if (mode >= calModeCount(ref.board)) throw SimFail{QlError::InvalidValue};
     return ref.board.calDacDsaCache[ref.local * kCalModesDsa + mode];
 }
 
