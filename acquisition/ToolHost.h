@@ -12,6 +12,7 @@
 #include "board/Program.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -41,4 +42,10 @@ public:
     virtual void SendCtrClockOuts() = 0;
     // Where tools write their logs.
     virtual QString LogFolder() const = 0;
+    // Where tools keep the backups of what they overwrite on a board.
+    virtual QString DataFolder() const = 0;
+    // Whether the boards run as one group ("Use Multi-Board").
+    virtual bool UseMultiBoard() const = 0;
+    // Shows lines in the main window's memo, after clearing it when asked.
+    virtual void ShowMemoLines(const QStringList& lines, bool clear) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 Program WindowHost::program() const {
     return FWindow.program();
@@ -51,6 +52,19 @@ void WindowHost::SendCtrClockOuts() {
 
 QString WindowHost::LogFolder() const {
     return FWindow.FLogFolder;
+}
+
+QString WindowHost::DataFolder() const {
+    return FWindow.FDataFolder;
+}
+
+bool WindowHost::UseMultiBoard() const {
+    return FWindow.chkUseMasterSlave->isChecked();
+}
+
+void WindowHost::ShowMemoLines(const QStringList& lines, bool clear) {
+    if (clear) FWindow.Memo1->clear();
+    if (!lines.isEmpty()) FWindow.Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 ToolHost& TfrmMain::Host() {

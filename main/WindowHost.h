@@ -21,6 +21,9 @@ public:
     void SendBoardSettings(BoardSetting which) override;
     void SendCtrClockOuts() override;
     QString LogFolder() const override;
+    QString DataFolder() const override;
+    bool UseMultiBoard() const override;
+    void ShowMemoLines(const QStringList& lines, bool clear) override;
 
 private:
     TfrmMain& FWindow;

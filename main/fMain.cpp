@@ -434,6 +434,7 @@ QWidget* TfrmMain::buildPages() {
         cmbWinFunc->setCurrentIndex(0);
     }
     buildChartPageInput();
+    buildCalibrationPage();
     return PageControl;
 }
 

@@ -39,6 +39,7 @@ class QTabWidget;
 class QTimer;
 class QTableWidget;
 class TAcqThread;
+class TCalToolsPage;
 class TCurrPosThread;
 class TfrmClockSetup;
 class TEventObject;
@@ -187,6 +188,7 @@ public:
     TfrmReadWriteRegI2C* FReadWriteRegI2C = nullptr;
 
     QTabWidget* PageControl;
+    TCalToolsPage* FCalTools = nullptr; // the "Dev" page: EEPROM, adjustment and calibration tools
     TChart* Chart1;
     QListWidget* lstSeriesList;
     QFrame* pnlCurrPos; // the position monitor's strip: lblCurrPos, the heartbeat
@@ -229,6 +231,9 @@ public:
     std::unique_ptr<TCurrPosThread> FCurrPosThread;
     // Where the position monitor writes its log: the program's own folder.
     QString FLogFolder = QCoreApplication::applicationDirPath();
+    // Where the calibration tools keep their backups.
+    QString FDataFolder = DefaultDataFolder();
+    static QString DefaultDataFolder();
     // Whether the running loop has started the group.
     bool ReadLoopStarted() const;
 
@@ -280,6 +285,7 @@ private:
     QWidget* buildRunGroup();
     QWidget* buildPages();
     void setUpCharts();
+    void buildCalibrationPage();
 
     void EnumerateBoards();
     void AutoStart(); // dynamic-signal program, when the settings file asks for it

@@ -6,6 +6,7 @@
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
+#include "calibration/CalToolsPage.h"
 #include "calibration/fCalSetInfo.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
@@ -239,6 +240,7 @@ void TfrmMain::SelectBoard() {
     SelectedBoardNo = index;
     if (FClockSetup) FClockSetup->SetCurrBoardNo(index);
     if (!isDsa()) SelectedModelNo = info->SpecInfo.ModelNo;
+    FCalTools->BoardSelected();
 
     if (isDsa()) {
         chkIsSupportSubCTR->setChecked(info->SpecInfo.SupportSubCTR);

@@ -12,7 +12,8 @@ using namespace sim;
 
 namespace {
 
-template <class Block> bool readBlock(const char* entry, uint32_t board, uint32_t unit, Block* out) {
+template <class Block>
+bool readBlock(const char* entry, uint32_t board, uint32_t unit, Block* out) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         Block& block = deref(out);
         const std::vector<uint16_t> words = readCntAdj(s.board(board), unit);
@@ -21,8 +22,8 @@ template <class Block> bool readBlock(const char* entry, uint32_t board, uint32_
     });
 }
 
-template <class Block> bool writeBlock(const char* entry, uint32_t board, uint32_t unit,
-                                       const Block& in) {
+template <class Block>
+bool writeBlock(const char* entry, uint32_t board, uint32_t unit, const Block& in) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         uint16_t words[sizeof(Block) / 2];
         std::memcpy(words, &in, sizeof words);

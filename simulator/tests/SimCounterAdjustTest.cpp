@@ -67,7 +67,9 @@ TEST_P(SimCounterAdjust, BoardsWithoutTheCircuitAnswerNotSupported) {
     EXPECT_EQ(lastError(), QlError::NotSupported);
     EXPECT_FALSE(QlGetAdjChannelProp(mainBoard(), 2, &adj));
     EXPECT_EQ(lastError(), QlError::InvalidValue);
-    if (daq()) EXPECT_FALSE(QlReadEepromForCntAdj(kDaqExp, &main)) << "no main-board circuit";
+    if (daq()) {
+        EXPECT_FALSE(QlReadEepromForCntAdj(kDaqExp, &main)) << "no main-board circuit";
+    }
 }
 
 TEST_P(SimCounterAdjust, BlockWritesAreTheDirectWordsAndSurviveARestart) {
@@ -98,7 +100,7 @@ TEST_P(SimCounterAdjust, SetKeepsSupportedPinsAndDerivesTheirDacs) {
     const struct {
         uint32_t pin;
         bool adj, acDc;
-    } table[] = {{0, false, false}, {7, false, false}, {8, true, false}, {9, true, true},
+    } table[] = {{0, false, false}, {7, false, false},  {8, true, false}, {9, true, true},
                  {11, true, true},  {32, false, false}, {33, true, true}, {39, true, true}};
     for (const auto& row : table) {
         EXPECT_EQ(p.SupportAdj[row.pin] != 0, row.adj) << row.pin;

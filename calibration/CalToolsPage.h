@@ -1,0 +1,96 @@
+#pragma once
+
+// The main window's "Dev" page: the counter-adjustment EEPROM and trigger-level tools, the
+// EEPROM and calibration test tools and the restore of backups. Output goes to the main
+// window's memo (through the host) and to the page's own memo Memo2.
+//
+// Every action that overwrites EEPROM words, calibration or adjustment data first asks,
+// naming the board's serial and what is overwritten, then saves what is there now to a
+// backup file in the host's data folder and says where in Memo2.
+
+#include "acquisition/ToolHost.h"
+#include "calibration/CntAdjTools.h"
+#include "calibration/EepromBackup.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TCalToolsPage : public QWidget {
+public:
+    explicit TCalToolsPage(ToolHost& host, QWidget* parent = nullptr);
+
+    bool isDsa() const { return FProgram == Program::Dsa; }
+
+    // The board list selected a board: the data-acquisition program reads the expansion
+    // module's block through the library.
+    void BoardSelected();
+
+    // Counter-adjustment blocks.
+    bool ReadCntAdjEepromData(const TBoardInfo& info, bool bDirectRead);
+    bool ReadExpCntDiffEepromData(const TBoardInfo& info, bool bSubBoard, bool bDirectRead);
+    void WriteCntAdjEepromData(const TBoardInfo& info, bool bClearAll);
+    void WriteExpCntDiffEepromData(const TBoardInfo& info, bool bSubBoard, bool bClearAll);
+
+    // Handlers.
+    void btReadDacValClick();
+    void btWriteDacValClick();
+    void btSetCntAdjClick(); // the main board's DAC dialog
+    void btCallDacSetupClick();
+    void btSetAIDac0816_5MClick();
+    void btSetAcDcClick();
+    void btGetAdjPropClick();
+    void btnCalReadClick();
+    void btnCalWriteClick();
+    void btnReadEEPROMClick();
+    void btnWriteEEPROMClick();
+    void btnTestReadClick();
+    void btnTestWriteClick();
+    void btSetCalModeClick();
+    void btGetSpecInfoClick();
+    void btRestoreEepromClick();
+
+    TCntAdjRecords FCntAdjRecords;
+    bool FAcCouplingTable[8][3]{};
+
+    QCheckBox* chkReadDirect;
+    QPushButton* btCallDacSetup;
+    QPushButton* btReadDacVal;
+    QPushButton* btWriteDacVal;
+    QCheckBox* chkClearAll4Diff;
+    QCheckBox* chkSelExpCntAdj;
+    QCheckBox* chkAcCoupling = nullptr; // data-acquisition program
+    QPushButton* btSetAcDc = nullptr;   // data-acquisition program
+    QPushButton* btSetCntAdj;           // btSetCntAdj0824 / btSetCntAdj0816_5M
+    QPushButton* btSetAIDac0816_5M = nullptr;
+    QPushButton* btGetAdjProp; // btGetDiAdjProp / btGetAdjProp
+    QLineEdit* txtEepromAddr;
+    QLineEdit* txtEepromValue;
+    QPushButton* btnCalRead;
+    QPushButton* btnCalWrite;
+    QPushButton* btnTestRead;
+    QPushButton* btnTestWrite;
+    QPushButton* btnReadEEPROM;
+    QPushButton* btnWriteEEPROM;
+    QPushButton* btSetCalMode = nullptr; // dynamic-signal program
+    QLineEdit* edSetCalMode = nullptr;
+    QPushButton* btGetSpecInfo;
+    QPushButton* btRestoreEeprom;
+    QPlainTextEdit* Memo2;
+
+private:
+    // Asks before overwriting and saves the backup; false when nothing may be written.
+    bool ConfirmOverwrite(const TBoardInfo& info, const QString& what, const TEepromBackup& backup);
+    void AddMemo2(const QString& line);
+    void WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bSubBoard, bool bClearAll);
+    bool Restore(const TBoardInfo& info, const TEepromBackup& backup);
+    void ReadTestDsa(uint32_t board);
+    void ReadTestDaq(uint32_t board);
+    void EditAdjustment(const TBoardInfo& info, bool expansion);
+
+    ToolHost& FHost;
+    const Program FProgram;
+};
