@@ -1,0 +1,151 @@
+#include "calibration/frmDacSetup3.h"
+#include "calibration/frmDacSetupAI_5M.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// An expansion-module record: pins 8.. adjustable, every other one with AC/DC.
+TQlBoardAdjChannelProp expansionRecord() {
+    TQlBoardAdjChannelProp p{};
+    for (int i = 0; i < TQlBoardAdjChannelProp::PinCount; ++i) {
+        p.SupportAdj[i] = i >= 8;
+        p.SupportAcDc[i] = i >= 8 && i % 2;
+        p.AdjTrgLevel[i] = {1000 + i, 100 + i};
+    }
+    return p;
+}
+
+struct DacDialog {
+    explicit DacDialog(TQlBoardAdjChannelProp& record, Program program = Program::Daq,
+                       bool expansion = true, int mainBoardType = 0)
+        : dialog(program) {
+        dialog.pChanAdj = &record;
+        dialog.FIsExpCntAdj = expansion;
+        dialog.FMainBoardType = mainBoardType;
+        dialog.SetStartValues(true, false, false, record.AdjTrgLevel[8].High,
+                              record.AdjTrgLevel[8].Low, 0, 0);
+        dialog.show();
+    }
+    void typeSetAll(const QString& high, const QString& low, bool ac) {
+        dialog.edTrgHigh->setText(high);
+        emit dialog.edTrgHigh->textEdited(high);
+        dialog.edTrgLow->setText(low);
+        emit dialog.edTrgLow->textEdited(low);
+        if (dialog.chkSetAc->isChecked() != ac) dialog.chkSetAc->click();
+    }
+    void detail() { dialog.chkSetupDetail->click(); }
+    TfrmSetupDacDlg dialog;
+};
+
+} // namespace
+
+TEST(DacSetup, SetAllChangesSupportedPinsOnlyAndAcOnlyWhereItCanSwitch) {
+    auto record = expansionRecord();
+    const auto before = record;
+    DacDialog d(record);
+    d.detail();
+    d.typeSetAll("2500", "-300", true);
+    d.dialog.btSetupAll->click();
+    for (int i = 0; i < TQlBoardAdjChannelProp::PinCount; ++i) {
+        SCOPED_TRACE(i);
+        if (!before.SupportAdj[i]) {
+            EXPECT_EQ(std::memcmp(&record.AdjTrgLevel[i], &before.AdjTrgLevel[i], 8), 0);
+            EXPECT_EQ(record.AdjAcCoupling[i], 0);
+            EXPECT_EQ(d.dialog.grdDetailDacSetup->item(i, 3)->text(), "No Support");
+            EXPECT_FALSE(d.dialog.grdDetailDacSetup->item(i, 3)->flags() & Qt::ItemIsEditable);
+            continue;
+        }
+        EXPECT_EQ(record.AdjTrgLevel[i].High, 2500);
+        EXPECT_EQ(record.AdjTrgLevel[i].Low, -300);
+        EXPECT_EQ(record.AdjAcCoupling[i], before.SupportAcDc[i]);
+        EXPECT_EQ(d.dialog.grdDetailDacSetup->item(i, 3)->text(), "2500");
+    }
+}
+
+TEST(DacSetup, OkWithoutTouchingTheSetAllLineLeavesEveryPin) {
+    auto record = expansionRecord();
+    const auto before = record;
+    {
+        DacDialog d(record);
+        d.dialog.btnOk->click();
+        EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+
+    DacDialog d(record);
+    d.typeSetAll("700", "x", false); // a letter keeps the previous low level
+    d.dialog.btnOk->click();
+    EXPECT_EQ(record.AdjTrgLevel[20].High, 700);
+    EXPECT_EQ(record.AdjTrgLevel[20].Low, before.AdjTrgLevel[8].Low);
+}
+
+TEST(DacSetup, OkWithDetailTakesTypedLevelsAndTogglesAc) {
+    for (const Program program : {Program::Daq, Program::Dsa}) {
+        auto record = expansionRecord();
+        DacDialog d(record, program);
+        d.detail();
+        QTableWidget* grid = d.dialog.grdDetailDacSetup;
+        grid->item(9, 3)->setText("3333");
+        grid->item(10, 4)->setText("abc");
+        grid->setCurrentCell(9, 2);
+        d.dialog.grdDetailDacSetupClick(9, 2);  // AC/DC pin: toggles
+        d.dialog.grdDetailDacSetupClick(10, 2); // no AC/DC: nothing
+        d.dialog.btnOk->click();
+        EXPECT_EQ(record.AdjTrgLevel[9].High, 3333);
+        EXPECT_EQ(record.AdjTrgLevel[10].Low, 110) << "letters keep the old level";
+        EXPECT_EQ(record.AdjAcCoupling[9], 1);
+        EXPECT_EQ(record.AdjAcCoupling[10], 0);
+    }
+}
+
+TEST(DacSetup, RowsAndNamesFollowTheTable) {
+    const struct {
+        Program program;
+        bool expansion;
+        int type;
+        int rows;
+        int pin;
+        const char* name;
+    } cases[] = {
+        {Program::Daq, true, 0, 40, 9, "Ex_DI9 (Aux 7)"},
+        {Program::Daq, false, 0, 16, 11, "Ex_DI11 (Source 7)"},
+        {Program::Dsa, true, 0, 40, 39, "Ex_Source 0"},
+        {Program::Dsa, false, 0, 16, 5, "Bx_DI5 (Aux 1)"},
+        {Program::Dsa, false, 1, 4, 3, "Bx_DI3 "},
+    };
+    for (const auto& c : cases) {
+        auto record = expansionRecord();
+        DacDialog d(record, c.program, c.expansion, c.type);
+        EXPECT_EQ(d.dialog.grdDetailDacSetup->rowCount(), c.rows) << c.name;
+        EXPECT_EQ(d.dialog.grdDetailDacSetup->item(c.pin, 1)->text(), c.name);
+    }
+}
+
+TEST(DacSetupAI, ReferencesOutsideAByteAreRefusedNotTruncated) {
+    daq::TMainAiDacRec record{};
+    for (auto& c : record.CalDac)
+        c = {100, 120, 60};
+    TfrmSetupDacAIDlg dialog;
+    dialog.pDacAI = &record;
+    dialog.SetStartValues(100, 120);
+    dialog.show();
+    ASSERT_EQ(dialog.grdDetailDacSetup->rowCount(), 8);
+    EXPECT_EQ(dialog.grdDetailDacSetup->item(7, 1)->text(), "AI 7");
+    dialog.chkSetupDetail->click();
+    dialog.grdDetailDacSetup->item(0, 2)->setText("300");
+    dialog.grdDetailDacSetup->item(1, 2)->setText("200");
+    dialog.grdDetailDacSetup->item(1, 3)->setText("-1");
+    dialog.btnOk->click();
+    EXPECT_EQ(record.CalDac[0].Reference, 100) << "300 does not fit: kept";
+    EXPECT_EQ(record.CalDac[1].Reference, 200);
+    EXPECT_EQ(record.CalDac[1].OffsetGnd, 120);
+    EXPECT_EQ(record.CalDac[1].OffsetSen, 60) << "the sense offset is not edited";
+}

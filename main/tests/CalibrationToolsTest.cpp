@@ -1,0 +1,331 @@
+// The main window's "Dev" page on the substitute boards: counter-adjustment blocks, backups
+// and restore, the calibration tests and the register tool. Expected words come from
+// simulator/CounterAdjustment.md.
+
+#include "calibration/CalToolsPage.h"
+#include "calibration/frmDacSetup3.h"
+#include "main/tests/MainWindowTestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+// Board 0 has both circuits (and, on the dynamic-signal library, the variant bit); board 1
+// the expansion module on the data-acquisition library only; board 2 none.
+const std::string kBoards = R"(
+[board]
+model = 0x4190
+seq_no = 0x0011
+ctr_adj = 1
+ai = 4
+ctr = 2
+variant = 0x40
+[board]
+model = 0x1110
+seq_no = 0x0012
+ctr_adj = 1
+ai = 4
+ctr = 8
+[board]
+model = 0x1120
+seq_no = 0x0013
+ai = 4
+)";
+
+class CalibrationTools : public MainWindowTest {
+protected:
+    explicit CalibrationTools(const std::string& extra = {}) : MainWindowTest(kBoards + extra) {}
+
+    TCalToolsPage& page(int board = 0) {
+        if (!window) {
+            open();
+            window->FDataFolder = backups();
+        }
+        window->lstCardList->setCurrentRow(board);
+        return *window->FCalTools;
+    }
+    QString backups() const { return QDir(folder.path()).filePath("backups"); }
+    QStringList memo1() const { return window->Memo1->toPlainText().split('\n'); }
+    QStringList memo2() const { return window->FCalTools->Memo2->toPlainText().split('\n'); }
+    void restart() {
+        window.reset();
+        UnloadBoardLibrary();
+    }
+    uint16_t word(uint32_t board, bool expansion, uint32_t address) {
+        uint16_t v = 0;
+        EXPECT_TRUE(ReadCntAdjWord(
+            program(), board, expansion ? TAdjUnit::Expansion : TAdjUnit::Main, true, address, v));
+        return v;
+    }
+};
+
+} // namespace
+
+TEST_P(CalibrationTools, WriteDefDiffThenReadDiffAfterARestart) {
+    const struct {
+        bool expansion, clear;
+        const char *first, *last, *readFirst;
+    } cases[] = {
+        {false, false, "Write - [00000800] : 0000ffdd - (-35)", "Write - [0000084e] : 000003e8",
+         "Read2 - [00000800] : 0000ffdd - (-35)"},
+        {false, true, "Write - [00000800] : 00000000 - (0)", "Write - [0000084e] : 00000000",
+         "Read2 - [00000800] : 00000000 - (0)"},
+        {true, false, "Write - [00000080] : 0000ffdd - (-35)", "Write - [0000018e] : 000003e8",
+         "Read2 - [00000080] : 0000ffdd - (-35)"},
+        {true, true, "Write - [00000080] : 00000000 - (0)", "Write - [0000018e] : 00000000",
+         "Read2 - [00000080] : 00000000 - (0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        TCalToolsPage& p = page();
+        p.chkSelExpCntAdj->setChecked(c.expansion);
+        p.chkClearAll4Diff->setChecked(c.clear);
+        recorder.yesNoAnswers = {true};
+        p.btWriteDacVal->click();
+        QStringList lines = memo1();
+        ASSERT_EQ(lines.size(), c.expansion ? 134 : 38) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.first(), c.first);
+        EXPECT_EQ(lines.last(), c.last);
+        EXPECT_EQ(lines.value(6), c.expansion ? (c.clear ? "Write - [00000090] : 00000000"
+                                                         : "Write - [00000090] : 0000000f")
+                                              : (c.clear ? "Write - [00000810] : 00000000"
+                                                         : "Write - [00000810] : 0000000f"));
+
+        restart();
+        TCalToolsPage& again = page();
+        again.chkSelExpCntAdj->setChecked(c.expansion);
+        again.btReadDacVal->click();
+        lines = memo1();
+        EXPECT_EQ(lines.first(), c.readFirst);
+        EXPECT_EQ(lines.size(), c.expansion ? 134 : 38);
+        again.chkReadDirect->setChecked(true);
+        again.btReadDacVal->click();
+        EXPECT_EQ(memo1().first(), QString(c.readFirst).replace("Read2", "Read"));
+        restart();
+    }
+}
+
+TEST_P(CalibrationTools, ButtonsNameTheBoardsTheyNeed) {
+    TCalToolsPage& p = page(2);
+    p.btReadDacVal->click();
+    p.chkSelExpCntAdj->setChecked(true);
+    p.btWriteDacVal->click();
+    p.btCallDacSetup->click();
+    const QStringList expected = {
+        daq() ? "No TARVI-0816-5M or 10M BAORD" : "No TARVI-0824 BAORD",
+        "No ZAR-AZO8-ADJ BAORD",
+        "No EXPANSION BAORD",
+    };
+    EXPECT_EQ(recorder.messages, expected);
+}
+
+TEST_P(CalibrationTools, AWriteIsAskedBackedUpAndRestorable) {
+    TCalToolsPage& p = page();
+    ASSERT_TRUE(WriteCntAdjWord(program(), 0, TAdjUnit::Main, true, 0x810, 0x1234));
+    const QString before = window->Memo1->toPlainText();
+
+    recorder.yesNoAnswers = {false};
+    p.btWriteDacVal->click();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].contains("01010011")) << recorder.messages[0].toStdString();
+    EXPECT_TRUE(recorder.messages[0].contains("0800-084E"));
+    EXPECT_EQ(word(0, false, 0x810), 0x1234) << "No writes nothing";
+    EXPECT_EQ(window->Memo1->toPlainText(), before);
+    EXPECT_FALSE(QDir(backups()).exists());
+
+    recorder.yesNoAnswers = {true};
+    p.btWriteDacVal->click();
+    EXPECT_EQ(word(0, false, 0x810), 15);
+    const QStringList files = QDir(backups()).entryList({"01010011-cntadj-main-*.eeprom"});
+    ASSERT_EQ(files.size(), 1);
+    const QString path = QDir(backups()).filePath(files[0]);
+    EXPECT_TRUE(memo2().last().endsWith(path)) << memo2().join('\n').toStdString();
+    const auto backup = LoadBackup(path);
+    ASSERT_TRUE(backup);
+    ASSERT_EQ(backup->Words.size(), 38u);
+    for (uint32_t k = 0; k < 38; ++k) {
+        EXPECT_EQ(backup->Words[k].first, CntAdjAddress(TAdjUnit::Main, k));
+        EXPECT_EQ(backup->Words[k].second, k == 6 ? 0x1234 : CntAdjDefault(k)) << k;
+    }
+
+    recorder.fileNames = {path};
+    recorder.yesNoAnswers = {true};
+    p.btRestoreEeprom->click();
+    EXPECT_EQ(memo2().last(), "Restore OK: written and read back.");
+    EXPECT_EQ(word(0, false, 0x810), 0x1234);
+
+    page(1);
+    recorder.fileNames = {path};
+    const int asked = int(recorder.messages.size());
+    p.btRestoreEeprom->click();
+    EXPECT_EQ(recorder.messages.mid(asked),
+              QStringList{"The backup is of board 01010011; the selected board is 01010012."});
+}
+
+TEST_P(CalibrationTools, DacDialogSetIsBackedUpAndSentToTheBoard) {
+    TCalToolsPage& p = page();
+    recorder.modalActions.push_back([](QDialog& d) {
+        auto& dialog = static_cast<TfrmSetupDacDlg&>(d);
+        dialog.edTrgHigh->setText("3000");
+        emit dialog.edTrgHigh->textEdited("3000");
+        dialog.btnOk->click();
+        return dialog.result();
+    });
+    recorder.yesNoAnswers = {true};
+    p.btSetCntAdj->click();
+    TQlBoardAdjChannelProp record{};
+    ASSERT_TRUE(QlGetAdjChannelProp(0, 0, &record));
+    const int pin = daq() ? 8 : 0;
+    EXPECT_EQ(record.AdjTrgLevel[pin].High, 3000);
+    // The set-all line starts from pin 0, which has no comparator on the daq main board.
+    EXPECT_EQ(record.AdjTrgLevel[pin].Low, daq() ? 0 : 800);
+    EXPECT_EQ(QDir(backups()).entryList({"01010011-adjust-main-*.eeprom"}).size(), 1);
+
+    // Cancel and an untouched OK write nothing and ask nothing.
+    const int asked = int(recorder.messages.size());
+    recorder.modalActions.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    p.btSetCntAdj->click();
+    recorder.modalActions.push_back([](QDialog& d) {
+        static_cast<TfrmSetupDacDlg&>(d).btnOk->click();
+        return d.result();
+    });
+    p.btSetCntAdj->click();
+    EXPECT_EQ(recorder.messages.size(), asked);
+}
+
+TEST_P(CalibrationTools, RegisterWriteThenRead) {
+    TCalToolsPage& p = page();
+    p.txtEepromAddr->setText("40");
+    p.txtEepromValue->setText("1234abcd");
+    p.btnCalWrite->click();
+    p.txtEepromValue->setText("0");
+    p.btnCalRead->click();
+    EXPECT_EQ(p.txtEepromValue->text(), "1234ABCD");
+    EXPECT_EQ(daq() ? QlReadDword(0, 1, 0x40) : QlReadDwordEx(0, 1, 0x40), 0x1234ABCDu);
+    p.txtEepromAddr->setText("4x");
+    p.btnCalRead->click();
+    EXPECT_EQ(recorder.messages.value(0), "'$4x' is not a valid integer value");
+}
+
+TEST_P(CalibrationTools, ReadTestListsCalibrationAndIdentity) {
+    TCalToolsPage& p = page();
+    p.btnTestRead->click();
+    const QStringList lines = memo2();
+    ASSERT_GT(lines.size(), 12) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"Reading from EEPROM...", "", "[Calibration Data]"}));
+    if (daq()) {
+        TQlChannelCalAdj adj{};
+        ASSERT_TRUE(QlGetChannelCalAdj(0, 1, &adj));
+        EXPECT_EQ(lines.mid(3, 4), (QStringList{"Adjestment range", "----------------",
+                                                "CH#\tGain\tOffset", QString(24, '-')}));
+        EXPECT_EQ(lines[8], QStringLiteral("CH1\t%1\t%2").arg(adj.Gain).arg(adj.Offset));
+        EXPECT_TRUE(lines.contains("  FPGA Main Ver.: 0100 "));
+    } else {
+        dsa::TQlChannelCalDac cal{};
+        ASSERT_TRUE(QlGetChannelCalDacDsa(0, 3, 9, &cal));
+        EXPECT_EQ(lines[3], "BD[0], 40");
+        EXPECT_EQ(lines[4], "[0/9] (DIF) SampleRate = 2 kHz");
+        EXPECT_TRUE(lines.contains("[9/9] (SIG) SampleRate = 150 kHz"));
+        EXPECT_TRUE(lines.contains(QString::asprintf(
+            "CH3\tGain=%2.6f(0x%llX) \tOffset=%d(0x%X)", double(cal.Gain),
+            (long long)(double(cal.Gain) * 524288), cal.Offset, uint32_t(cal.Offset))));
+    }
+    EXPECT_TRUE(lines.contains("Serial No.: 0101 0011"));
+    EXPECT_EQ(lines.last(), "Reading OK.");
+}
+
+TEST_P(CalibrationTools, ClearWritesNeutralValuesAndTheFixedSerial) {
+    TCalToolsPage& p = page();
+    recorder.yesNoAnswers = {true};
+    p.btnTestWrite->click();
+    QStringList lines = memo2();
+    EXPECT_EQ(lines.first(), "Writing to EEPROM...");
+    EXPECT_TRUE(lines.contains("Serial No.: 01010001")) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[lines.size() - 2], "Writing OK.");
+    EXPECT_TRUE(lines.last().startsWith("Backup of board 01010011"));
+    EXPECT_EQ(QDir(backups()).entryList({"01010011-calibration-*.eeprom"}).size(), 1);
+
+    p.btnTestRead->click();
+    lines = memo2();
+    EXPECT_TRUE(lines.contains(daq() ? "CH0\t1\t0" : "CH0\tGain=1.000000(0x80000) \tOffset=0(0x0)"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Serial No.: 0101 0001"));
+}
+
+QL_BOTH_PROGRAMS(CalibrationTools);
+
+// Failed reads and writes are reported as failed, never logged with stale or unwritten words.
+class CalibrationReadFaults : public CalibrationTools {
+protected:
+    CalibrationReadFaults()
+        : CalibrationTools("[fault]\nentry = QlReadEepromForCntAdj\ncode = 2561\nboard = 0\n"
+                           "[fault]\nentry = QlReadEepromEx\ncode = 2561\nboard = 0\n"
+                           "[fault]\nentry = QlReadEeprom\ncode = 2561\nboard = 0\n") {}
+};
+
+TEST_P(CalibrationReadFaults, AreLoggedAsFailed) {
+    TCalToolsPage& p = page();
+    p.btReadDacVal->click();
+    QStringList lines = memo1();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Read2 - Reading Failed: ")) << lines[0].toStdString();
+
+    p.chkReadDirect->setChecked(true);
+    p.btReadDacVal->click();
+    lines = memo1();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Read - [00000800] : Reading Failed: "));
+
+    recorder.yesNoAnswers = {true};
+    p.btWriteDacVal->click();
+    EXPECT_EQ(recorder.messages.value(0),
+              "Cannot read the block to back it up; nothing was written.");
+    EXPECT_TRUE(recorder.yesNoAnswers.size() == 1) << "nothing was asked";
+
+    p.btnTestRead->click();
+    EXPECT_EQ(memo2(), (QStringList{"Reading from EEPROM...", "Reading Failed"}));
+}
+
+// Listing the boards writes one word of board 0 first, so the fourth word of the block is the
+// fifth call.
+class CalibrationWriteFaults : public CalibrationTools {
+protected:
+    CalibrationWriteFaults()
+        : CalibrationTools("[fault]\nentry = QlWriteEepromForCntAdj\ncode = 2561\nboard = 0\n"
+                           "[fault]\nentry = QlWriteEepromEx\ncode = 2561\nboard = 0\nskip = 4\n"
+                           "[fault]\nentry = QlWriteEeprom\ncode = 2561\nboard = 0\n") {}
+};
+
+TEST_P(CalibrationWriteFaults, AreReportedAndLeaveTheIdentity) {
+    TCalToolsPage& p = page();
+    recorder.yesNoAnswers = {true, true, true};
+    p.btWriteDacVal->click();
+    QStringList lines = memo1();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Writing Failed: "));
+
+    p.chkSelExpCntAdj->setChecked(true);
+    p.btWriteDacVal->click();
+    lines = memo1();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[2], "Write - [00000084] : 00000000 - (0)");
+    EXPECT_TRUE(lines[3].startsWith("Write - [00000086] : Writing Failed: "));
+
+    p.btnTestWrite->click();
+    lines = memo2();
+    EXPECT_EQ(lines[lines.size() - 2], "Writing TIMEOUT.") << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.contains("Serial No.: 01010001"));
+    TQlBoardIdInfo ids{};
+    ASSERT_TRUE(QlGetBoardInfo(0, &ids));
+    EXPECT_EQ(ids.MainBoard.SeqNo, 0x0011) << "the identity is not committed before the EEPROM";
+}
+
+QL_BOTH_PROGRAMS(CalibrationReadFaults);
+QL_BOTH_PROGRAMS(CalibrationWriteFaults);
