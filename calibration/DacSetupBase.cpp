@@ -63,7 +63,7 @@ public:
             const QRect mark(button.center().x() - d / 2, button.center().y() - d / 2, d, d);
             p->setRenderHint(QPainter::Antialiasing);
             p->setPen(pal.color(QPalette::WindowText));
-            p->setBrush(on ? pal.color(QPalette::WindowText) : Qt::NoBrush);
+            p->setBrush(on ? QBrush(pal.color(QPalette::WindowText)) : QBrush(Qt::NoBrush));
             p->drawEllipse(mark);
             return;
         }
