@@ -87,6 +87,7 @@ private:
     void AddMemo2(const QString& line);
     void WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bSubBoard, bool bClearAll);
     bool Restore(const TBoardInfo& info, const TEepromBackup& backup);
+    bool RestoreCalibration(const TBoardInfo& info, const TEepromBackup& backup);
     void ReadTestDsa(uint32_t board);
     void ReadTestDaq(uint32_t board);
     void EditAdjustment(const TBoardInfo& info, bool expansion);

@@ -257,6 +257,34 @@ TEST_P(CalibrationTools, ClearWritesNeutralValuesAndTheFixedSerial) {
     EXPECT_TRUE(lines.contains(daq() ? "CH0\t1\t0" : "CH0\tGain=1.000000(0x80000) \tOffset=0(0x0)"))
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Serial No.: 0101 0001"));
+
+    // The backup brings back every calibration value and the identity.
+    const QStringList files = QDir(backups()).entryList({"01010011-calibration-*.eeprom"});
+    ASSERT_EQ(files.size(), 1);
+    // The board list still knows the board by the serial it was listed with.
+    const auto backup = LoadBackup(QDir(backups()).filePath(files[0]));
+    ASSERT_TRUE(backup);
+    recorder.fileNames = {QDir(backups()).filePath(files[0])};
+    recorder.yesNoAnswers = {true};
+    p.btRestoreEeprom->click();
+    EXPECT_EQ(memo2().last(), "Restore OK: written and read back.")
+        << memo2().join('\n').toStdString();
+    TQlBoardIdInfo ids{};
+    ASSERT_TRUE(QlGetBoardInfo(0, &ids));
+    EXPECT_EQ(ids.MainBoard.SeqNo, 0x0011);
+    for (const auto& [address, word] : backup->Words) {
+        if (address >= 0x8000 || address % 4 != 0) continue;
+        if (daq()) {
+            daq::TQlChannelCalDac cal{};
+            ASSERT_TRUE(
+                QlGetChannelCalDacDaq(0, address / 0x100, uint8_t(address % 0x100 / 4), &cal));
+            EXPECT_EQ(cal.Reference, word) << address;
+        } else {
+            dsa::TQlChannelCalDac cal{};
+            ASSERT_TRUE(QlGetChannelCalDacDsa(0, address / 0x100, address % 0x100 / 4, &cal));
+            EXPECT_EQ(uint16_t(cal.Offset), word) << address;
+        }
+    }
 }
 
 QL_BOTH_PROGRAMS(CalibrationTools);
