@@ -287,6 +287,56 @@ TEST_P(CalibrationTools, ClearWritesNeutralValuesAndTheFixedSerial) {
     }
 }
 
+TEST_P(CalibrationTools, ListingsOfAdjustmentAndSpec) {
+    TCalToolsPage& p = page();
+    // Selecting a board with the module reads its block (data-acquisition program).
+    if (daq()) {
+        EXPECT_EQ(memo1().first(), "Read2 - [00000080] : 0000ffdd - (-35)");
+    }
+
+    p.btGetAdjProp->click();
+    QStringList lines = memo1();
+    const QStringList headings = lines.filter("Adjustable Channels");
+    const QStringList expected =
+        daq() ? QStringList{"Exp Board's Adjustable Channels"}
+              : QStringList{"Main Board's Adjustable Channels", "Exp Board's Adjustable Channels"};
+    EXPECT_EQ(headings, expected);
+    EXPECT_EQ(lines.first(), QString(87, '#'));
+    const int pin9 = int(lines.lastIndexOf("[Index : 9]-----------------------------------------"));
+    ASSERT_GT(pin9, 0);
+    EXPECT_EQ(
+        lines.mid(pin9 + 1, 4),
+        (QStringList{"    - Support Adj:   1", "    - Support Ac/Dc: 1", "    - AC coupling :  0",
+                     "    - TRG Val High : 0x07d0(2000), Low : 0x0320(800)"}));
+
+    p.btGetSpecInfo->click();
+    lines = memo1();
+    EXPECT_EQ(lines[0], "---------- [Bd #0's SPEC INFO ] ---------------");
+    EXPECT_EQ(lines[1], "Main Model No    [0x4190]");
+    EXPECT_EQ(lines.contains("Max SampleRate   [100000]"), daq());
+    EXPECT_TRUE(lines.contains("Main Sequence No [0x0011]"));
+    EXPECT_EQ(lines.size(), daq() ? 16 : 15);
+
+    if (daq()) {
+        p.chkAcCoupling->setChecked(true);
+        p.btSetAcDc->click();
+        EXPECT_EQ(memo1().mid(memo1().size() - 2),
+                  (QStringList{"AC Coupling : [0][000000ff]", "AC Coupling : [1][0000ffff]"}));
+        EXPECT_EQ(QlReadDword(0, 1, 0x44), 15u);
+    } else {
+        const struct {
+            const char* text;
+            bool ok;
+        } modes[] = {{"9", true}, {"10", false}, {"x", true}};
+        for (const auto& m : modes) {
+            recorder.messages.clear();
+            p.edSetCalMode->setText(m.text);
+            p.btSetCalMode->click();
+            EXPECT_EQ(recorder.messages.isEmpty(), m.ok) << m.text;
+        }
+    }
+}
+
 QL_BOTH_PROGRAMS(CalibrationTools);
 
 // Failed reads and writes are reported as failed, never logged with stale or unwritten words.
