@@ -1,9 +1,11 @@
 #include "simulator/core/SimScaling.h"
 
+#include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimSignals.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -17,6 +19,16 @@ uint32_t sampleBits(const Board& b) {
 }
 
 } // namespace
+
+uint32_t dsaCalMode(const Board& b, uint32_t channel) {
+    static constexpr double rates[] = {2000, 10000, 30000, 75000, 150000};
+    const double rate = b.params.rate();
+    uint32_t nearest = 0;
+    for (uint32_t m = 1; m < std::size(rates); ++m)
+        if (std::abs(rates[m] - rate) < std::abs(rates[nearest] - rate)) nearest = m;
+    const bool single = b.def.aiAmp && b.ai[channel].singleEnded;
+    return single && calModeCount(b) == 10 ? nearest + 5 : nearest;
+}
 
 int32_t AiScale::sample(double volts) const {
     const double counts = std::round(volts / voltsPerCount) - double(offset);

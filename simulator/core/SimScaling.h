@@ -22,9 +22,14 @@ struct AiScale {
 
 AiScale aiScale(const Board& board, uint32_t channel);
 
-// The working calibration of a dynamic-signal channel at its present gain code.
+// The calibration mode a dynamic-signal channel measures in: the nearest of the modes' rates
+// (2, 10, 30, 75, 150 kHz) to the board's sample rate, single-ended inputs in modes 5-9 on
+// boards that keep ten modes.
+uint32_t dsaCalMode(const Board& board, uint32_t channel);
+
+// The working calibration of a dynamic-signal channel in its present mode.
 inline const CalDacDsa& dsaCalibration(const Board& board, uint32_t channel) {
-    return board.calDacDsaCache[channel * kCalModesDsa + board.ai[channel].gain];
+    return board.calDacDsaCache[channel * kCalModesDsa + dsaCalMode(board, channel)];
 }
 
 // Volts per count the dynamic-signal library reports for a channel at its gain, amplifier

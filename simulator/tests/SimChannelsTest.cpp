@@ -166,10 +166,13 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         EXPECT_EQ(lastError(), QlError::InvalidValue);
 
         // Millivolts per count, following gain and amplifier gain: 10 V over 2^15 counts,
-        // /16, /100.
+        // /16, /100, and the calibration of the mode of the board's rate (1 kHz: the 2 kHz
+        // mode 0).
         const float factor = QlSyncGetChannelFactor(0, 16);
         const dsa::TQlChannelCalDac cal{7, 1.25f};
-        ASSERT_TRUE(QlSyncSetChannelCalDacDsa(0, 16, 4, cal));
+        ASSERT_TRUE(QlSyncSetChannelCalDacDsa(0, 16, 1, cal));
+        EXPECT_EQ(QlSyncGetChannelFactor(0, 16), factor) << "another mode's calibration";
+        ASSERT_TRUE(QlSyncSetChannelCalDacDsa(0, 16, 0, cal));
         EXPECT_NEAR(QlSyncGetChannelFactor(0, 16), 1.25 * 10000.0 / 32768 / 16 / 100, 1e-9);
         EXPECT_NE(QlSyncGetChannelFactor(0, 16), factor);
         EXPECT_EQ(QlSyncGetChannelOffset(0, 16), 7);
