@@ -4,6 +4,7 @@
 
 #include "calibration/CalToolsPage.h"
 #include "calibration/frmDacSetup3.h"
+#include "calibration/frmDacSetupAI_5M.h"
 #include "main/tests/MainWindowTestSupport.h"
 
 #include <QCheckBox>
@@ -216,6 +217,12 @@ TEST_P(CalibrationTools, RegisterWriteThenRead) {
 
 TEST_P(CalibrationTools, ReadTestListsCalibrationAndIdentity) {
     TCalToolsPage& p = page();
+    // In a group of all boards the group has more inputs than the board: the test still asks
+    // the board for its own only.
+    window->chkUseMasterSlave->setChecked(true);
+    window->chkUseMasterSlaveClick();
+    ASSERT_GT(window->GroupMaxChannelCountAI, 4);
+    window->lstCardList->setCurrentRow(0);
     p.btnTestRead->click();
     const QStringList lines = memo2();
     ASSERT_GT(lines.size(), 12) << lines.join('\n').toStdString();
@@ -403,6 +410,23 @@ TEST_P(CalibrationWriteFaults, AreReportedAndLeaveTheIdentity) {
     TQlBoardIdInfo ids{};
     ASSERT_TRUE(QlGetBoardInfo(0, &ids));
     EXPECT_EQ(ids.MainBoard.SeqNo, 0x0011) << "the identity is not committed before the EEPROM";
+
+    if (daq()) {
+        // The AI DAC values reach the board, but their store fails: that is reported.
+        recorder.messages.clear();
+        recorder.modalActions.push_back([](QDialog& d) {
+            auto& dialog = static_cast<TfrmSetupDacAIDlg&>(d);
+            dialog.edDacRef->setText("99");
+            emit dialog.edDacRef->textEdited("99");
+            dialog.btnOk->click();
+            return dialog.result();
+        });
+        recorder.yesNoAnswers = {true};
+        p.btSetAIDac0816_5M->click();
+        ASSERT_EQ(recorder.messages.size(), 2) << recorder.messages.join('\n').toStdString();
+        EXPECT_TRUE(recorder.messages[0].contains("01010011"));
+        EXPECT_FALSE(recorder.messages[1].isEmpty()) << "the library's error text";
+    }
 }
 
 QL_BOTH_PROGRAMS(CalibrationReadFaults);
