@@ -77,9 +77,9 @@ public:
     void lstCardListClick();
     void chkUseMasterSlaveClick();
     void btnBoardInfoClick();
-    void btnClockSetupClick(); // the clock window, kept while open
-    void btnEtcSetupClick();   // the miscellaneous switches; not while a run goes on
-    void btSetShiftClick();    // the shift-register dialog (dynamic-signal program)
+    void btnClockSetupClick();   // the clock window, kept while open
+    void btnEtcSetupClick();     // the miscellaneous switches; not while a run goes on
+    void btSetShiftClick();      // the shift-register dialog (dynamic-signal program)
     void btnReadWriteRegClick(); // a new register window on every press
     void btnRunScriptClick();    // the one script runner
     void btnReadWriteCTRClick(); // the kept I2C (data-acquisition) or counter register window

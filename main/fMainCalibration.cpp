@@ -4,6 +4,7 @@
 
 #include "calibration/CalToolsPage.h"
 
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -14,5 +15,10 @@ QString TfrmMain::DefaultDataFolder() {
 
 void TfrmMain::buildCalibrationPage() {
     FCalTools = new TCalToolsPage(Host());
-    PageControl->addTab(FCalTools, QStringLiteral("Dev"));
+    // The page scrolls rather than hold the window larger than a small screen.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(FCalTools);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    PageControl->addTab(scroll, QStringLiteral("Dev"));
 }

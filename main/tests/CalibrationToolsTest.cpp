@@ -212,7 +212,7 @@ TEST_P(CalibrationTools, RegisterWriteThenRead) {
     EXPECT_EQ(daq() ? QlReadDword(0, 1, 0x40) : QlReadDwordEx(0, 1, 0x40), 0x1234ABCDu);
     p.txtEepromAddr->setText("4x");
     p.btnCalRead->click();
-    EXPECT_EQ(recorder.messages.value(0), "'$4x' is not a valid integer value");
+    EXPECT_EQ(recorder.messages.value(0), "'4x' is not a valid integer value");
 }
 
 TEST_P(CalibrationTools, ReadTestListsCalibrationAndIdentity) {

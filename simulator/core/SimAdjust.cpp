@@ -190,7 +190,7 @@ std::vector<uint8_t> defaultAdjustment(const Board& b, uint32_t unit) {
 }
 
 uint32_t calModeCount(const Board& b) {
-    if (b.def.variant & kVariantBit) return 10;
+    if (b.registers.latch(1, Reg::BoardConfig) & kVariantBit) return 10;
     if (hasCntAdj(b, kAdjMain)) return 8;
     return 5;
 }

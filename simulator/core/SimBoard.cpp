@@ -46,7 +46,9 @@ Board::Board(Flavour f, const BoardDef& d)
     registers.set(0, Reg::BoardId, def.model);
     registers.set(0, Reg::FirmwareVersion, uint32_t(def.fpgaMain) << 16 | def.fpgaSub);
     registers.set(0, Reg::SerialNumber, def.serial());
-    registers.set(1, Reg::BoardConfig, def.pxi ? Reg::ConfigPxi : 0);
+    // One word tells the PXI form factor and the variant with ten calibration modes apart:
+    // bit 6, whichever key of the board set sets it.
+    registers.set(1, Reg::BoardConfig, def.variant | (def.pxi ? Reg::ConfigPxi : 0));
     const TQlBoardMiscInfoEx m = defaultMisc(def);
     misc.assign(reinterpret_cast<const uint8_t*>(&m),
                 reinterpret_cast<const uint8_t*>(&m) + sizeof m);
@@ -61,7 +63,6 @@ Board::Board(Flavour f, const BoardDef& d)
     }
     for (auto& a : adjustment)
         a.assign(kAdjRecordBytes, 0);
-    std::memcpy(bars[1].data(), &def.variant, sizeof def.variant);
     shipCntAdjDefaults(*this);
 
     ai.resize(def.ai);

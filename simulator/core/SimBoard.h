@@ -75,7 +75,7 @@ struct CalDacDsa {
     float gain;
 };
 
-inline constexpr uint32_t kCalRanges = 4;   // gain ranges of a data-acquisition channel
+inline constexpr uint32_t kCalRanges = 4;    // gain ranges of a data-acquisition channel
 inline constexpr uint32_t kCalModesDsa = 10; // calibration modes a dynamic-signal channel keeps
 inline constexpr uint32_t kAdjRecordBytes = 600;
 inline constexpr uint32_t kMiscBytes = 124;

@@ -51,14 +51,14 @@ struct BoardDef {
     bool subCtrSupport = false;
     bool aiAmp = false;
     bool extPll = false;
-    bool di32 = false;                   // DI expansion module fitted: 32-bit inputs
-    bool ctrFilter = true;               // counter input filters can be set
-    bool diFilter = true;                // per-bit DI filters can be set
-    bool aiPair = false;                 // daq: channel i has a partner channel i + 8
-    bool packed = false;                 // dsa: samples arrive packed as 16-bit values
-    bool pxi = false;                    // PXI form factor: slot ID and trigger bus devices
-    uint32_t ctrPreset = 0;              // the value every counter starts an acquisition from
-    uint32_t variant = 0; // dsa: the variant word, register 0 of BAR 1 (bit 6: ten cal. modes)
+    bool di32 = false;      // DI expansion module fitted: 32-bit inputs
+    bool ctrFilter = true;  // counter input filters can be set
+    bool diFilter = true;   // per-bit DI filters can be set
+    bool aiPair = false;    // daq: channel i has a partner channel i + 8
+    bool packed = false;    // dsa: samples arrive packed as 16-bit values
+    bool pxi = false;       // PXI form factor: slot ID and trigger bus devices
+    uint32_t ctrPreset = 0; // the value every counter starts an acquisition from
+    uint32_t variant = 0;   // dsa: the variant word, register 0 of BAR 1 (bit 6: ten cal. modes)
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
 
     uint32_t serial() const { return uint32_t(boardType) << 16 | seqNo; }

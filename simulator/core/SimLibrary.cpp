@@ -459,8 +459,9 @@ namespace {
 
 const I2cDevice& fittedDevice(Flavour flavour, const Board& b, uint32_t key, uint32_t address) {
     const I2cDevice* d = findI2cDevice(flavour, key);
-    const bool fitted =
-        d && (d->fitted == Fitted::Always || (d->fitted == Fitted::PxiOnly) == b.def.pxi);
+    const bool fitted = d && (d->fitted == Fitted::Always ||
+                              (d->fitted == Fitted::PxiOnly) ==
+                                  bool(b.registers.latch(1, Reg::BoardConfig) & Reg::ConfigPxi));
     // Nothing acknowledges the transfer.
     if (!fitted) throw SimFail{QlError::Timeout};
     if (address >= d->addresses) throw SimFail{QlError::InvalidValue};
