@@ -34,6 +34,15 @@ void TChannelTables::reserveCounters(Program program, size_t count) {
     }
 }
 
+TQlChannelDI& TChannelTables::diRecord(Program program, size_t ch) {
+    if (program == Program::Daq) {
+        if (DIDaq.size() <= ch) DIDaq.resize(ch + 1);
+        return DIDaq[ch].ChannelDI;
+    }
+    if (DIDsa.size() <= ch) DIDsa.resize(ch + 1);
+    return DIDsa[ch].ChannelDI;
+}
+
 int32_t TChannelTables::counterKind(Program program, size_t ch) const {
     if (program == Program::Daq) return ch < CTRDaq.size() ? CTRDaq[ch].ChannelCTR.Kind : 0;
     return ch < CTRDsa.size() ? CTRDsa[ch].ChannelCTR.Kind : 0;

@@ -22,6 +22,8 @@ struct TChannelTables {
 
     // Makes room for at least this many counter entries.
     void reserveCounters(Program program, size_t count);
+    // The set-up record of DI channel ch, the table grown to hold it.
+    TQlChannelDI& diRecord(Program program, size_t ch);
 
     // The counter set-up of channel ch (zero for a channel never read).
     int32_t counterKind(Program program, size_t ch) const;

@@ -3,6 +3,7 @@
 // The read positions the group read entries fill, one element per channel of one kind,
 // and the library records that point into them.
 
+#include "acquisition/AcqContext.h"
 #include "board/Records.h"
 
 #include <cstdint>
@@ -31,3 +32,12 @@ public:
     std::vector<int32_t> AbsStart;
     std::vector<int32_t> AbsEnd;
 };
+
+// Elements the group's reads may fill per channel kind when the run starts. The library
+// writes one element per channel it has registered then, and a counter with its sub-counter
+// selected writes two; registrations and selections can change after the configuration, so
+// the room follows the library's counts and the counters get two each.
+struct TReadRoom {
+    size_t ai = 0, ctr = 0, di = 0;
+};
+TReadRoom ReadRoom(const TAcqContext& context);

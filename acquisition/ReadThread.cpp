@@ -166,13 +166,13 @@ void TAcqThread::Blink(bool overflow) {
 }
 
 TReadThread::TReadThread(std::shared_ptr<const TAcqContext> context, AcquisitionSink& sink)
-    : TAcqThread(std::move(context), sink) {
-    FDataAI.resize(size_t(std::max(FContext->FChannelCountAI, 0)));
-    FDataCTR.resize(size_t(std::max(FContext->FActiveChannelsCNT, 0)));
-    FDataDI.resize(size_t(std::max(FContext->FChannelCountDI, 0)));
-}
+    : TAcqThread(std::move(context), sink) {}
 
 void TReadThread::PrepareRun() {
+    const TReadRoom room = ReadRoom(*FContext);
+    FDataAI.resize(room.ai);
+    FDataCTR.resize(room.ctr);
+    FDataDI.resize(room.di);
     if (!isDsa()) {
         uint32_t numerator = 0, divisor = 0;
         Check(QlGetParam(Group(), QlParam::SampleRateNumerator, &numerator));
@@ -311,9 +311,15 @@ int32_t TReadThread::CounterShown(size_t column, int n) const {
 }
 
 void TReadThread::LocateColumns() {
+    // A column the read left without a place (the board delivers fewer columns than
+    // configured) reads as zeros rather than from address 0.
+    static constexpr int32_t kNoColumn = 0;
     counters.resize(size_t(std::max(FContext->FActiveChannelsCNT, 0)));
     for (size_t c = 0; c < counters.size(); ++c)
-        counters[c] = {sampleAt<int32_t>(FDataCTR.BufferPos[c]), FDataCTR.BufferInc[c]};
+        counters[c] =
+            FDataCTR.BufferPos[c]
+                ? TColumn<int32_t>{sampleAt<int32_t>(FDataCTR.BufferPos[c]), FDataCTR.BufferInc[c]}
+                : TColumn<int32_t>{&kNoColumn, 0};
     digital.resize(size_t(std::max(FContext->FChannelCountDI, 0)));
     for (size_t k = 0; k < digital.size(); ++k)
         digital[k] = {sampleAt<uint32_t>(FDataDI.BufferPos[k]), FDataDI.BufferInc[k]};

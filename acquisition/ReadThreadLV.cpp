@@ -12,6 +12,7 @@ void TReadThreadForLV::PrepareRun() {
     const auto boards = size_t(std::max(FContext->BoardCount, 0));
     FBoardsA.assign(boards, 0);
     FBoardsB.assign(boards, 0);
+    FRoom = ReadRoom(*FContext);
 }
 
 bool TReadThreadForLV::Pass() {
@@ -32,13 +33,12 @@ bool TReadThreadForLV::Pass() {
 
     const size_t blocks = size_t(std::max(ready, 0));
     FPoints = size_t(std::max(FScanSize, 0)) * blocks;
-    const size_t room = FPoints;
-    const auto nAI = size_t(std::max(c.FChannelCountAI, 0)),
-               nCTR = size_t(std::max(c.FActiveChannelsCNT, 0)),
+    const auto nCTR = size_t(std::max(c.FActiveChannelsCNT, 0)),
                nDI = size_t(std::max(c.FChannelCountDI, 0));
-    FAI.resize(nAI * room);
-    FCTR.resize(nCTR * room);
-    FDI.resize(nDI * room);
+    // The library copies the configured scan size of every channel it has registered.
+    FAI.resize(FRoom.ai * FPoints);
+    FCTR.resize(FRoom.ctr * FPoints);
+    FDI.resize(FRoom.di * FPoints);
     if (!QlSyncReadEasyEx_LV(Group(), FBoardsB.data(), ready, FAI.data(), FCTR.data(), FDI.data()))
         return ReadFailed();
     const TRunOptions options = FSink.options();

@@ -29,4 +29,5 @@ private:
     std::vector<int32_t> FCTR;
     std::vector<uint32_t> FDI;
     size_t FPoints = 0;
+    TReadRoom FRoom; // channels the copies may hold, taken at the start
 };

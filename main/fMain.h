@@ -255,6 +255,10 @@ public:
     void SendBoardSettings(BoardSetting which);
     // Sends the counter clock outputs of every board that has them.
     void SendCtrClockOuts();
+    // Re-reads the set-up of registered counter channel ch into its table entry, with the
+    // sub-counter selection that decides how many columns it delivers; with its property
+    // record when asked.
+    void ReadCounterSetup(int32_t ch, bool property);
 
     // Chart pages.
     // Builds the pages for the configured group: series, lists, grids, visible pages. Asks the

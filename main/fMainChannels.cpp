@@ -105,7 +105,43 @@ void ApplyCtrClockOuts(TfrmMain& w) {
     w.SendCtrClockOuts();
 }
 
+// Cancelled: what the dialog edited in the counter and DI tables goes back to what the
+// library holds for the channels still registered, so the configuration and the reading
+// loop never count columns the board will not deliver. The AI table needs nothing; the next
+// opening re-reads it.
+void RestoreRegistered(TfrmMain& w) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const int32_t counters = QlSyncGetChannelCountCTR(board);
+    for (int32_t k = 0; k < counters; ++k) {
+        const int32_t c = QlSyncGetChannelNoCTR(board, uint32_t(k));
+        if (c >= 0) w.ReadCounterSetup(c, false);
+    }
+    const int32_t inputs = QlSyncGetChannelCountDI(board);
+    for (int32_t k = 0; k < inputs; ++k) {
+        const int32_t c = QlSyncGetChannelNoDI(board, uint32_t(k));
+        if (c < 0) continue;
+        TQlChannelDI& record = w.ChannelTables.diRecord(w.program(), size_t(c));
+        w.Check(QlSyncGetChannelDI(board, uint32_t(c), &record));
+    }
+}
+
 } // namespace
+
+void TfrmMain::ReadCounterSetup(int32_t ch, bool property) {
+    const auto group = uint32_t(SyncBoardNo);
+    const auto c = uint32_t(ch);
+    ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
+    if (isDsa()) {
+        auto& entry = ChannelTables.CTRDsa[size_t(ch)];
+        Check(QlSyncGetChannelCTRDsa(group, c, &entry.ChannelCTR));
+        if (property) Check(QlSyncGetChannelPropCTRDsa(group, c, &entry.PropCTR));
+    } else {
+        auto& entry = ChannelTables.CTRDaq[size_t(ch)];
+        Check(QlSyncGetChannelCTRDaq(group, c, &entry.ChannelCTR));
+        if (property) Check(QlSyncGetChannelPropCTRDaq(group, c, &entry.PropCTR));
+        Check(QlSyncGetChannelPropSuperCTR(group, c, &entry.PropSuperCTR));
+    }
+}
 
 void TfrmMain::btnChannelClick() {
     if (SyncBoardNo < 0) return;
@@ -130,7 +166,6 @@ void TfrmMain::btnChannelClick() {
         // Counters, then digital inputs, are registered again here.
         ApplyCtrClockOuts(*this);
     } else {
-        // Cancelled: the counter and DI tables get the records of the channels still
-        // registered re-read here. The AI table needs nothing; the next opening re-reads it.
+        RestoreRegistered(*this);
     }
 }

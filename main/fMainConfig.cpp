@@ -105,16 +105,7 @@ void TfrmMain::btnConfigClick() {
             const int32_t ch = counterChannels[size_t(c)] =
                 QlSyncGetChannelNoCTR(group, uint32_t(c));
             if (ch < 0) continue;
-            ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
-            if (isDsa()) {
-                auto& entry = ChannelTables.CTRDsa[size_t(ch)];
-                Check(QlSyncGetChannelCTRDsa(group, uint32_t(ch), &entry.ChannelCTR));
-                Check(QlSyncGetChannelPropCTRDsa(group, uint32_t(ch), &entry.PropCTR));
-            } else {
-                auto& entry = ChannelTables.CTRDaq[size_t(ch)];
-                Check(QlSyncGetChannelCTRDaq(group, uint32_t(ch), &entry.ChannelCTR));
-                Check(QlSyncGetChannelPropCTRDaq(group, uint32_t(ch), &entry.PropCTR));
-            }
+            ReadCounterSetup(ch, true);
             FAcq.FCNTDataVec.push_back(ch);
             if (ChannelTables.counterSelectSubCTR(FProgram, size_t(ch)))
                 FAcq.FCNTDataVec.push_back(ch);

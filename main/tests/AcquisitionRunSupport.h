@@ -40,8 +40,7 @@ inline uint32_t digitalAt(uint64_t scan) {
 
 class AcquisitionRun : public MainWindowTest {
 protected:
-    explicit AcquisitionRun(const std::string& extra = {})
-        : MainWindowTest(std::string(kManualBoard) + extra) {}
+    explicit AcquisitionRun(const std::string& config = kManualBoard) : MainWindowTest(config) {}
 
     // Analog inputs 0 and 1, counter 0 counting events beside counter 1 counting time (one
     // frequency meter), one 32-bit digital input; 1000 scans per block at 1000 Hz, a ring of

@@ -20,7 +20,8 @@ namespace {
 
 class RunFaults : public AcquisitionRun {
 protected:
-    explicit RunFaults(const std::string& extra = {}) : AcquisitionRun(extra) {}
+    explicit RunFaults(const std::string& extra = {})
+        : AcquisitionRun(std::string(kManualBoard) + extra) {}
 
     bool hasMessage(const QString& part) const {
         for (const QString& m : recorder.messages)
