@@ -35,10 +35,16 @@
 //   F = counterInputHz(b, c)
 // the value a counter column holds at scan n is, by the Kind of its counter record:
 //   2 (time counting)                    (p + events(n, TB)) mod 2^31
-//   0, 1, 9, 12 (event counting, X1)     (p + events(n, F)) mod 2^31
+//   0, 1, 9, 12 (event counting, X1)     (p + events(n, S)) mod 2^31
 //   10 (X2 encoder)                      (p + events(n, 2F)) mod 2^31
 //   11 (X4 encoder)                      (p + events(n, 4F)) mod 2^31
-//   13 (zero event counting)             events(n, F) - events(n - 1, F), 0 at n = 0
+//   13 (zero event counting)             events(n, S) - events(n - 1, S), 0 at n = 0
+// S is what the record's SourceSel routes to the source: the test timebases 10, 11, 12
+// ("TestMode 40/20/10MHz Timebase") count sourceHz(SourceSel) = 40, 20, 10 MHz, every other
+// code the input's F. With InvertSource set an event-counting column (0, 1, 9, 12, 13) counts
+// the wave's other edges, half a period later:
+//   eventsInverted(n, f) = floor((2 n f D + T) / (2 T))
+// (events and eventsInverted agree at n = 0.)
 //   3, 4 (single period)                 floor(TB / F)
 //   5, 6 (pulse width, half a period)    floor(TB / (2F))
 //   7, 8 (edge separation, quarter)      floor(TB / (4F))
@@ -104,12 +110,28 @@ constexpr uint64_t tickHz(int32_t transferMode) {
     return 80000000u >> transferMode;
 }
 
+// The source selections that route an internal test timebase to a counter's source, and
+// the frequency that reaches the source for a selection: 0 for the pins and signals, whose
+// frequency is the counter's input.
+inline constexpr int32_t kSourceTestTimebase40M = 10;
+inline constexpr int32_t kSourceTestTimebase10M = 12;
+constexpr uint64_t sourceHz(int32_t sourceSel) {
+    return sourceSel >= kSourceTestTimebase40M && sourceSel <= kSourceTestTimebase10M
+               ? 40000000u >> (sourceSel - kSourceTestTimebase40M)
+               : 0;
+}
+
 inline constexpr uint32_t kCounterMask = 0x7FFFFFFF;
 inline constexpr uint64_t kSubCounterHz = 80000000;
 
 // Pulses of a frequency counted over the first n scans of a clock of T / D Hz.
 constexpr uint64_t events(uint64_t scan, uint64_t hz, uint64_t timebase, uint64_t divisor) {
     return uint64_t((unsigned __int128)scan * hz * divisor / timebase);
+}
+
+// The same pulses counted on their other edges, half a period later.
+constexpr uint64_t eventsInverted(uint64_t scan, uint64_t hz, uint64_t timebase, uint64_t divisor) {
+    return uint64_t(((unsigned __int128)scan * hz * divisor * 2 + timebase) / (2 * timebase));
 }
 
 // The word digital input c of board b reads at scan n.

@@ -107,6 +107,8 @@ struct CounterSetup {
     int32_t kind;
     bool down;
     int32_t transferMode;
+    int32_t sourceSel;
+    bool invertSource;
     bool sub;
     uint16_t subMode;
 };
@@ -118,6 +120,8 @@ CounterSetup counterSetup(const Board& b, uint32_t ch) {
         s.kind = r.Kind;
         s.down = r.UseCountDown != 0;
         s.transferMode = std::clamp(r.TransferMode, 0, 3);
+        s.sourceSel = r.SourceSel;
+        s.invertSource = r.InvertSource != 0;
     };
     if (b.flavour == Flavour::Daq) {
         common(loadBytes<daq::TQlChannelCTR>(c.record));
@@ -139,15 +143,16 @@ public:
         enum class Form { Count, Delta, Constant } form;
         uint32_t channel; // the board's counter, for its reset requests
         uint64_t step;    // pulses per scan times the timebase: f * divisor
+        uint64_t offset;  // added before the division: half a timebase for the other edges
+        uint64_t timebase;
         bool down;
         uint32_t value;    // Constant: the value; counting: what the count starts from
         uint64_t zeroScan; // the scan the count started at
         uint32_t resetsSeen;
     };
 
-    CounterStream(Board& board, std::vector<Column> columns, uint64_t timebase, RingShape shape)
-        : Stream(4, uint32_t(columns.size()), shape), board_(board), timebase_(timebase),
-          columns_(std::move(columns)) {}
+    CounterStream(Board& board, std::vector<Column> columns, RingShape shape)
+        : Stream(4, uint32_t(columns.size()), shape), board_(board), columns_(std::move(columns)) {}
 
     void write(uint64_t block) override {
         uint32_t* out = reinterpret_cast<uint32_t*>(slot(block));
@@ -170,13 +175,14 @@ public:
     }
 
 private:
-    // x(m) = floor(m * step / timebase), stepped exactly by quotient and remainder.
+    // x(m) = floor((m * step + offset) / timebase), stepped exactly by quotient and remainder.
     void fill(const Column& col, uint64_t m, uint32_t* out) const {
-        const auto product = (unsigned __int128)m * col.step;
-        uint64_t x = uint64_t(product / timebase_);
-        uint64_t rest = uint64_t(product % timebase_);
-        const uint64_t quotient = col.step / timebase_, remainder = col.step % timebase_;
-        uint64_t previous = m ? uint64_t((product - col.step) / timebase_) : x;
+        const uint64_t timebase = col.timebase;
+        const auto product = (unsigned __int128)m * col.step + col.offset;
+        uint64_t x = uint64_t(product / timebase);
+        uint64_t rest = uint64_t(product % timebase);
+        const uint64_t quotient = col.step / timebase, remainder = col.step % timebase;
+        uint64_t previous = m ? uint64_t((product - col.step) / timebase) : x;
         for (uint32_t j = 0; j < scanSize(); ++j, out += columns()) {
             if (col.form == Column::Form::Delta)
                 *out = uint32_t(x - previous);
@@ -186,15 +192,14 @@ private:
             previous = x;
             x += quotient;
             rest += remainder;
-            if (rest >= timebase_) {
-                rest -= timebase_;
+            if (rest >= timebase) {
+                rest -= timebase;
                 ++x;
             }
         }
     }
 
     Board& board_;
-    uint64_t timebase_;
     std::vector<Column> columns_;
 };
 
@@ -203,15 +208,19 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
     using Form = CounterStream::Column::Form;
     std::vector<CounterStream::Column> columns;
     const auto constant = [&](uint32_t ch, uint64_t value) {
-        columns.push_back({Form::Constant, ch, 0, false, uint32_t(value), 0, 0});
+        columns.push_back({Form::Constant, ch, 0, 0, clock.timebase, false, uint32_t(value), 0, 0});
     };
     for (uint32_t ch : b.registered[size_t(ChannelKind::CTR)]) {
         const CounterSetup s = counterSetup(b, ch);
         const uint64_t input = counterInputHz(boardNo, ch);
         const uint64_t ticks = tickHz(s.transferMode);
-        const auto counting = [&](Form form, uint64_t hz) {
-            columns.push_back(
-                {form, ch, hz * clock.divisor, s.down, b.def.ctrPreset, 0, b.ctr[ch].resetCount()});
+        const uint64_t source = sourceHz(s.sourceSel) ? sourceHz(s.sourceSel) : input;
+        const auto counting = [&](Form form, uint64_t hz, bool otherEdges = false) {
+            // The other edges: floor((2 m step + T) / 2T).
+            const uint64_t scale = otherEdges ? 2 : 1;
+            columns.push_back({form, ch, scale * hz * clock.divisor,
+                               otherEdges ? clock.timebase : 0, scale * clock.timebase, s.down,
+                               b.def.ctrPreset, 0, b.ctr[ch].resetCount()});
         };
         switch (s.kind) {
         case 2:
@@ -221,7 +230,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
         case 1:
         case 9:
         case 12:
-            counting(Form::Count, input);
+            counting(Form::Count, source, s.invertSource);
             break;
         case 10:
             counting(Form::Count, 2 * input);
@@ -230,7 +239,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
             counting(Form::Count, 4 * input);
             break;
         case 13:
-            counting(Form::Delta, input);
+            counting(Form::Delta, source, s.invertSource);
             break;
         case 3:
         case 4:
@@ -256,7 +265,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
         else
             constant(ch, 0);
     }
-    return std::make_unique<CounterStream>(b, std::move(columns), clock.timebase, shape);
+    return std::make_unique<CounterStream>(b, std::move(columns), shape);
 }
 
 // ---- digital inputs: a scan count under the channel's name

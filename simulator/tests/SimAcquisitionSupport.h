@@ -95,6 +95,8 @@ struct CounterSetup {
     int32_t transferMode = 0;
     uint16_t subMode = 0; // 0: no sub-counter
     bool down = false;
+    int32_t sourceSel = 0; // what the source input takes; 0: nothing chosen
+    bool invertSource = false;
 };
 
 class AcquisitionTest : public SimLibraryTest {
@@ -130,6 +132,8 @@ protected:
             r.Kind = c.kind;
             r.TransferMode = c.transferMode;
             r.UseCountDown = c.down;
+            r.SourceSel = c.sourceSel;
+            r.InvertSource = c.invertSource;
             ASSERT_TRUE(QlSyncAddChannelCTRDaq(0, c.channel, &r)) << lastError();
             if (!c.subMode) return;
             daq::TQlChannelPropSuperCTR super{};
@@ -141,6 +145,8 @@ protected:
             r.Kind = c.kind;
             r.TransferMode = c.transferMode;
             r.UseCountDown = c.down;
+            r.SourceSel = c.sourceSel;
+            r.InvertSource = c.invertSource;
             r.SelectMainCTR = 1;
             r.SelectSubCTR = c.subMode != 0;
             r.SubCtrMode = c.subMode;

@@ -196,6 +196,49 @@ TEST_P(SimAcquisition, CountersAndDigitalInputsFollowTheMastersClock) {
     EXPECT_LT(columns[5].value(4), 0x100u);
 }
 
+// The source selection and its inversion decide what an event counter counts: a test
+// timebase instead of the input, the other edges of the wave when inverted.
+TEST_P(SimAcquisition, SourceSelectionAndInversionChangeWhatACounterCounts) {
+    const struct {
+        CounterSetup setup;
+        std::function<uint64_t(uint64_t)> count; // pulses over the first n scans
+        bool perScan;
+    } cases[] = {
+        {{0, 0, 0, 0, false, kSourceTestTimebase40M},
+         [](uint64_t n) { return events(n, 40000000, kTimebase, kDivisor); },
+         false},
+        {{1, 1, 0, 0, false, kSourceTestTimebase10M},
+         [](uint64_t n) { return events(n, 10000000, kTimebase, kDivisor); },
+         false},
+        {{2, 0, 0, 0, false, 1, true},
+         [](uint64_t n) { return eventsInverted(n, 3000, kTimebase, kDivisor); },
+         false},
+        {{3, 13, 0, 0, false, kSourceTestTimebase40M + 1, true},
+         [](uint64_t n) { return eventsInverted(n, 20000000, kTimebase, kDivisor); },
+         true},
+    };
+    for (const auto& c : cases)
+        addCounter(c.setup);
+    configureAndStart();
+    ASSERT_TRUE(advanceBlocks(0, 2));
+    RecordArrays ai, ctr(std::size(cases)), di;
+    for (uint64_t block = 0; block < 2; ++block) {
+        ASSERT_TRUE(readEx(ai, ctr, di)) << lastError();
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            Mismatches bad;
+            for (uint32_t j = 0; j < kScans; ++j) {
+                const uint64_t n = block * kScans + j;
+                const uint64_t want =
+                    c.perScan ? (n ? c.count(n) - c.count(n - 1) : 0) : c.count(n) & kCounterMask;
+                bad.check(sampleAt<uint32_t>(ctr.pos[k], int64_t(j) * ctr.inc[k]), uint32_t(want),
+                          "scan " + std::to_string(j));
+            }
+            EXPECT_EQ(bad.count, 0) << "counter " << k << ", block " << block << ", " << bad.first;
+        }
+    }
+}
+
 TEST_P(SimAcquisition, BlocksContinueAcrossTheRingAndStartOverWithEachRun) {
     addAi(0);
     addCounter({0, 0});
