@@ -98,6 +98,69 @@ void ApplyChannelsAI(TfrmMain& w, const TfrmChAdd& dialog) {
     }
 }
 
+// Lists every counter of the board with its records read from the library, then ticks the
+// counters the board has registered.
+void ListChannelsCTR(TfrmMain& w, TfrmChAdd& dialog) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const int count = std::max(QlSyncGetMaxChannelCountCTR(board), 0);
+    TCheckListBox* list = dialog.lstChannelListCTR;
+    list->clear();
+    TChannelTables& tables = w.ChannelTables;
+    tables.reserveCounters(w.program(), size_t(count));
+    const TBoardInfo* info = w.BoardInfoAt(w.SyncBoardNo);
+    const bool shortProperty = !w.isDsa() && !(info && info->SpecInfo.SupportCTR_ADJ);
+    for (int i = 0; i < count; ++i) {
+        const auto ch = uint32_t(i);
+        list->addCheckItem(QStringLiteral("CH #%1").arg(i));
+        if (w.isDsa()) {
+            dsa::TChannelEntryCTR& e = tables.CTRDsa[size_t(i)];
+            w.Check(QlSyncGetChannelCTRDsa(board, ch, &e.ChannelCTR));
+            w.Check(QlSyncGetChannelPropCTRDsa(board, ch, &e.PropCTR));
+            continue;
+        }
+        daq::TChannelEntryCTR& e = tables.CTRDaq[size_t(i)];
+        w.Check(QlSyncGetChannelCTRDaq(board, ch, &e.ChannelCTR));
+        w.Check(QlSyncGetChannelPropCTRDaq(board, ch, &e.PropCTR));
+        if (shortProperty) {
+            // The short record is three bytes; its first two replace the capability bytes.
+            uint8_t shortProp[3] = {};
+            w.Check(QlSyncGetChannelPropCTRUpTo10073(board, ch, shortProp));
+            e.PropCTR.FilterSupported = shortProp[0];
+            e.PropCTR.ExtraSignals = shortProp[1];
+        }
+        w.Check(QlSyncGetChannelPropSuperCTR(board, ch, &e.PropSuperCTR));
+    }
+    const int32_t registered = QlSyncGetChannelCountCTR(board);
+    for (int32_t k = 0; k < registered; ++k) {
+        const int32_t c = QlSyncGetChannelNoCTR(board, uint32_t(k));
+        if (c >= 0) list->setChecked(c, true);
+    }
+}
+
+// Clears the board's counter list, registers every ticked counter again with its record,
+// and sends every counter's property record, ticked or not.
+void ApplyChannelsCTR(TfrmMain& w, const TfrmChAdd& dialog) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const TCheckListBox* list = dialog.lstChannelListCTR;
+    w.Check(QlSyncClearChannelsCTR(board));
+    for (int i = 0; i < list->count(); ++i) {
+        const auto ch = uint32_t(i);
+        if (w.isDsa()) {
+            const dsa::TChannelEntryCTR& e = w.ChannelTables.CTRDsa[size_t(i)];
+            if (list->checked(i)) w.Check(QlSyncAddChannelCTRDsa(board, ch, &e.ChannelCTR));
+            w.Check(QlSyncSetChannelPropCTRDsa(board, ch, e.PropCTR));
+            continue;
+        }
+        const daq::TChannelEntryCTR& e = w.ChannelTables.CTRDaq[size_t(i)];
+        if (list->checked(i)) {
+            w.Check(QlSyncAddChannelCTRDaq(board, ch, &e.ChannelCTR));
+            if (e.PropSuperCTR.SubCtrSupported)
+                w.Check(QlSyncSetChannelPropSuperCTR(board, ch, &e.PropSuperCTR));
+        }
+        w.Check(QlSyncSetChannelPropCTRDaq(board, ch, &e.PropCTR));
+    }
+}
+
 // The counter clock outputs go to the boards after the channels. A dynamic-signal board
 // whose register word has bit 6 set keeps its outputs as they are.
 void ApplyCtrClockOuts(TfrmMain& w) {
@@ -159,11 +222,13 @@ void TfrmMain::btnChannelClick() {
 
     ListChannelsAI(*this, dialog,
                    isDsa() ? GroupMaxChannelCountAI : QlSyncGetMaxChannelCount(board));
-    // The counter page with its board list, then the DI page, are listed here.
+    ListChannelsCTR(*this, dialog);
+    // The counter-board list, then the DI page, are listed here.
 
     if (dialogs().execModal(dialog) == QDialog::Accepted) {
         ApplyChannelsAI(*this, dialog);
-        // Counters, then digital inputs, are registered again here.
+        ApplyChannelsCTR(*this, dialog);
+        // Digital inputs are registered again here.
         ApplyCtrClockOuts(*this);
     } else {
         RestoreRegistered(*this);

@@ -5,6 +5,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowKit.h"
+#include "setup/ChAddParts.h"
 #include "setup/CheckListBox.h"
 
 #include <QComboBox>
@@ -23,17 +24,13 @@
 #include <initializer_list>
 #include <iterator>
 
+using namespace chadd;
+
 namespace {
 
 // Item k of the gain list is code k; the data-acquisition program lists the first four.
 constexpr int32_t kGainCodes[] = {0, 1, 2, 3, 4};
 const char* const kGainTexts[] = {"x1", "x2", "x4", "x8", "x16"};
-
-QPushButton* button(const char* name, const QString& caption) {
-    auto* b = named<QPushButton>(name, caption);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QComboBox* dropDown(const char* name, std::initializer_list<const char*> items) {
     auto* c = named<QComboBox>(name);
@@ -57,24 +54,6 @@ QLineEdit* dacEdit(const char* name) {
     auto* e = named<QLineEdit>(name);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     return e;
-}
-
-QFrame* panel(const char* name) {
-    auto* p = named<QFrame>(name);
-    p->setFrameShape(QFrame::StyledPanel);
-    return p;
-}
-
-// Tall enough for a 16-channel board in one column, with room for the sideways scroll bar.
-TCheckListBox* newChannelList(const char* name) {
-    auto* list = named<TCheckListBox>(name);
-    list->setMinimumSize(460, 16 * list->rowHeight() + 2 * list->frameWidth() +
-                                  list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    return list;
-}
-
-QString channelText(int n) {
-    return QStringLiteral("[CH #%1]").arg(n);
 }
 
 // A panel that comes and goes with the selected channel keeps its room, so the fixed-size
@@ -130,6 +109,7 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
         buildAIPageDsa(tsAI);
     else
         buildAIPageDaq(tsAI);
+    buildCTRPage(tsCTR);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSelectAll);
@@ -342,6 +322,16 @@ void TfrmChAdd::showEvent(QShowEvent* event) {
 
 void TfrmChAdd::FormActivate() {
     if (!FFirst) return;
+    const auto showFirstCounter = [this] {
+        if (lstChannelListCTR->count() == 0) return;
+        {
+            const QSignalBlocker quiet(lstChannelListCTR);
+            lstChannelListCTR->setCurrentRow(0);
+        }
+        ShowCounter();
+    };
+    pnlCtrInfo->setEnabled(lstChannelListCTR->count() > 0 && lstChannelListCTR->checked(0));
+    showFirstCounter();
     if (lstChannelListAI->count() > 0) {
         {
             const QSignalBlocker quiet(lstChannelListAI);
@@ -349,11 +339,15 @@ void TfrmChAdd::FormActivate() {
         }
         ShowChannelAI();
     }
+    showFirstCounter();
     FFirst = false;
 }
 
 TCheckListBox* TfrmChAdd::ChannelListOfPage(int page) const {
-    return PageControl->widget(page) == tsAI ? lstChannelListAI : nullptr;
+    const QWidget* sheet = PageControl->widget(page);
+    if (sheet == tsAI) return lstChannelListAI;
+    if (sheet == tsCTR) return lstChannelListCTR;
+    return nullptr;
 }
 
 void TfrmChAdd::btnSelectAllClick() {

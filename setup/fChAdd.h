@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +76,16 @@ public:
     // The check list of a page; nullptr for a page without one.
     TCheckListBox* ChannelListOfPage(int page) const;
 
+    // Page "CTR": showing the selected counter, its type change and its edits.
+    void lstChannelListCTRClick();
+    void ShowCounter();
+    void cmbCounterTypeChange();
+    void CounterItemTicked(int row);
+    void chkSelectMainCTRClick();
+    void chkSelectSubCTRClick();
+    void cmbSubCtrChange();
+    void PageControlChange();
+
     QLabel* lblChannelList;
     QTabWidget* PageControl;
     QWidget* tsAI;
@@ -110,6 +122,35 @@ public:
     QPushButton* btSelAllAiAmpCh = nullptr;
     QPushButton* btApplyAiAmpCh = nullptr; // designed hidden; does nothing
 
+    // Page "CTR".
+    TCheckListBox* lstChannelListCTR;
+    QFrame* pnlCtrInfo;
+    QLabel* lblCtrChannelNo;
+    QComboBox* cmbCounterType;
+    QCheckBox* chkSelectMainCTR;
+    QCheckBox* chkSelectSubCTR;
+    QComboBox* cmbSourceSel;
+    QComboBox* cmbSourceFilter;
+    QCheckBox* chkSourceInv;
+    QComboBox* cmbGateSel;
+    QComboBox* cmbGateFilter;
+    QCheckBox* chkGateInv;
+    QComboBox* cmbAuxSel;
+    QComboBox* cmbAuxFilter;
+    QCheckBox* chkAuxInv;
+    QCheckBox* chkUseUpdownAux;
+    QCheckBox* chkUseCountDown;
+    QCheckBox* chkUseAutoReset;
+    QFrame* pnlTransferMode;
+    QComboBox* cmbTransferMode;
+    QGroupBox* grpEncoderInfo;
+    QCheckBox* chkEncZReload;
+    QCheckBox* chkEncChannelAHigh;
+    QCheckBox* chkEncChannelBHigh;
+    QGroupBox* grbxSubChan;
+    QComboBox* cmbSubCtrSigType;
+    QComboBox* cmbSubCtrMode;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -124,6 +165,22 @@ private:
     // An amplifier list's item index into the selected entry, for amplifier channels.
     template <class Field>
     void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
+    void buildCTRPage(QWidget* page);
+    void connectCTRPage();
+    // The selected counter's entry; nullptr when no item is selected.
+    daq::TChannelEntryCTR* SelectedCounterDaq();
+    dsa::TChannelEntryCTR* SelectedCounterDsa();
+    // Runs f on the selected counter's set-up record, the fields both programs share;
+    // nothing without a selected counter.
+    template <class F> void WithCounter(F f);
+    // Refills a selection combo for the type row and counter; source takes the test
+    // timebases where the type has them.
+    void FillPins(QComboBox* pins, QComboBox* filters, bool offered, int typeRow, int n,
+                  bool source);
+    int OutputPinsFrom(int n) const;
+    template <class Record> void ShowCounterRecord(const Record& r);
+    void ShowSubCounter(int n);
+
     const Program FProgram;
     ToolHost& FHost;
 };

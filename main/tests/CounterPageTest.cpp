@@ -1,0 +1,208 @@
+// The "CTR" page end to end: a counter set up through the dialog, registered by "&Ok",
+// configured and run on the test's clock; the counter grid shows what the substitute's
+// formulas give for that set-up.
+
+#include "main/tests/AcquisitionRunSupport.h"
+#include "setup/CheckListBox.h"
+#include "setup/fChAdd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTableWidget>
+
+#include <functional>
+
+namespace {
+
+namespace waveforms = sim::waveforms;
+
+// Counters 0 and 1 have sub-counters; 80 MHz timebase, sampled at 1600 Hz, a rate at which a
+// count of the input's other edges differs from its plain count.
+const char* const kCounterBoard = R"(
+[clock]
+pacing = manual
+[board]
+model = 0x1120
+seq_no = 0x44
+mode = 0x10001
+master = 1
+ai = 4
+ctr = 4
+sub_ctr = 2
+sub_ctr_support = 1
+di = 1
+timebase = 80000000
+max_rate = 200000
+)";
+
+constexpr int kScans = 100;
+constexpr uint64_t kRateDivisor = 50000; // 80 MHz / 1600 Hz
+// The grid shows a block's last scan of the chart's span, here the block's 100 scans.
+constexpr uint64_t kShownScan = kScans - 1;
+
+uint64_t pulses(uint64_t hz) {
+    return waveforms::events(kShownScan, hz, kTimebase, kRateDivisor);
+}
+const uint64_t kInput = waveforms::counterInputHz(0, 0);
+
+template <class T> T& control(QDialog& d, const char* name) {
+    T* c = d.findChild<T*>(QString::fromLatin1(name));
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return *c;
+}
+
+// Chooses the item carrying `code` as the user would.
+void choose(QDialog& d, const char* name, int code) {
+    auto& combo = control<QComboBox>(d, name);
+    const int item = combo.findData(code);
+    if (item < 0) throw std::runtime_error(std::string("no code in ") + name);
+    combo.setCurrentIndex(item);
+    Q_EMIT combo.activated(item);
+}
+void chooseItem(QDialog& d, const char* name, int item) {
+    auto& combo = control<QComboBox>(d, name);
+    combo.setCurrentIndex(item);
+    Q_EMIT combo.activated(item);
+}
+void click(QDialog& d, const char* name) {
+    control<QCheckBox>(d, name).click();
+}
+
+class CounterPage : public AcquisitionRun {
+protected:
+    CounterPage() : AcquisitionRun(kCounterBoard) {}
+
+    // Counter 0 set up on the page by `edit`, registered, configured and run for one block.
+    void runWith(const std::function<void(QDialog&)>& edit) {
+        TfrmMain& w = open();
+        if (!daq()) w.chkUseMasterSlave->click();
+        recorder.modalActions.push_back([&](QDialog& d) {
+            auto& dialog = static_cast<TfrmChAdd&>(d);
+            dialog.PageControl->setCurrentWidget(dialog.tsCTR);
+            dialog.lstChannelListCTR->setCurrentRow(0);
+            dialog.lstChannelListCTR->setChecked(0, true);
+            edit(d);
+            return int(QDialog::Accepted);
+        });
+        w.btnChannel->click();
+        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        w.txtSamplingRate->setText("1600");
+        w.txtScanSize->setText(QString::number(kScans));
+        w.edDmaBlockCount->setText("8");
+        w.chkUseCurrPos->setChecked(false);
+        w.FLogFolder = folder.path();
+        w.btnConfig->click();
+        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        showPage(PageCounter);
+        start();
+        feed(1);
+        stop();
+        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    }
+
+    QString cell(int row, int column) const {
+        const QTableWidgetItem* item = window->grdCounter->item(row, column);
+        return item ? item->text() : QString();
+    }
+};
+
+TEST_P(CounterPage, TheGridShowsWhatTheSetUpCounts) {
+    const uint64_t mask = waveforms::kCounterMask;
+    const struct {
+        const char* name;
+        std::function<void(QDialog&)> edit;
+        uint64_t value;
+    } cases[] = {
+        {"events of the input", [](QDialog& d) { chooseItem(d, "cmbCounterType", 0); },
+         pulses(kInput)},
+        {"events of the 40 MHz test timebase",
+         [](QDialog& d) {
+             chooseItem(d, "cmbCounterType", 0);
+             choose(d, "cmbSourceSel", waveforms::kSourceTestTimebase40M);
+         },
+         pulses(40000000)},
+        {"events on the inverted source",
+         [](QDialog& d) {
+             chooseItem(d, "cmbCounterType", 1);
+             choose(d, "cmbSourceSel", 1);
+             click(d, "chkSourceInv");
+         },
+         waveforms::eventsInverted(kShownScan, kInput, kTimebase, kRateDivisor)},
+        {"events counted down",
+         [](QDialog& d) {
+             chooseItem(d, "cmbCounterType", 0);
+             click(d, "chkUseCountDown");
+         },
+         (0 - pulses(kInput)) & mask},
+        {"time at 20 MHz",
+         [](QDialog& d) {
+             choose(d, "cmbCounterType", 2);
+             chooseItem(d, "cmbTransferMode", 2);
+         },
+         pulses(20000000)},
+        {"X2 encoder", [](QDialog& d) { choose(d, "cmbCounterType", 10); }, pulses(2 * kInput)},
+        {"X4 encoder", [](QDialog& d) { choose(d, "cmbCounterType", 11); }, pulses(4 * kInput)},
+        {"single period at 40 MHz",
+         [](QDialog& d) {
+             choose(d, "cmbCounterType", 3);
+             chooseItem(d, "cmbTransferMode", 1);
+         },
+         waveforms::tickHz(1) / kInput},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runWith(c.edit);
+        EXPECT_EQ(cell(0, 1), QString::number(c.value));
+        window.reset();
+        UnloadBoardLibrary();
+    }
+}
+
+// The sub-counter chosen on the page delivers its own column: the period of the input in
+// 80 MHz ticks (mode 1) or a quarter of it (mode 2).
+TEST_P(CounterPage, TheSubCounterChosenOnThePageShowsItsColumn) {
+    const struct {
+        int modeItem;
+        uint64_t value;
+    } cases[] = {{0, waveforms::kSubCounterHz / kInput},
+                 {1, waveforms::kSubCounterHz / (4 * kInput)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modeItem);
+        runWith([&](QDialog& d) {
+            chooseItem(d, "cmbCounterType", 0);
+            click(d, "chkSelectSubCTR");
+            chooseItem(d, "cmbSubCtrMode", c.modeItem);
+        });
+        EXPECT_EQ(cell(0, 1), QString::number(pulses(kInput)));
+        EXPECT_EQ(cell(0, 2), QString::number(c.value));
+        window.reset();
+        UnloadBoardLibrary();
+    }
+}
+
+// Showing a counter whose kind the page does not list leaves its kind alone; only choosing a
+// type changes it.
+TEST_P(CounterPage, AnUnknownKindSurvivesBeingShown) {
+    open();
+    if (daq()) {
+        daq::TQlChannelCTR r{};
+        r.Kind = 42;
+        ASSERT_TRUE(QlSyncAddChannelCTRDaq(0, 0, &r));
+    } else {
+        dsa::TQlChannelCTR r{};
+        r.Kind = 42;
+        ASSERT_TRUE(QlSyncAddChannelCTRDsa(0, 0, &r));
+    }
+    recorder.modalActions.push_back([](QDialog& d) {
+        auto& dialog = static_cast<TfrmChAdd&>(d);
+        EXPECT_EQ(dialog.cmbCounterType->currentIndex(), 0);
+        return int(QDialog::Accepted);
+    });
+    window->btnChannel->click();
+    ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    EXPECT_EQ(window->ChannelTables.counterKind(program(), 0), 42);
+}
+
+QL_BOTH_PROGRAMS(CounterPage);
+
+} // namespace
