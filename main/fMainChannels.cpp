@@ -161,6 +161,40 @@ void ApplyChannelsCTR(TfrmMain& w, const TfrmChAdd& dialog) {
     }
 }
 
+// Lists every DI channel of the board with its records, then ticks the registered ones.
+void ListChannelsDI(TfrmMain& w, TfrmChAdd& dialog) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const int count = std::max(w.GroupMaxChannelCountDI, 0);
+    TCheckListBox* list = dialog.lstChannelListDI;
+    list->clear();
+    TChannelTables& tables = w.ChannelTables;
+    for (int i = 0; i < count; ++i) {
+        const auto ch = uint32_t(i);
+        list->addCheckItem(QStringLiteral("CH #%1").arg(i));
+        w.Check(QlSyncGetChannelDI(board, ch, &tables.diRecord(w.program(), size_t(i))));
+        if (w.isDsa())
+            w.Check(QlSyncGetChannelPropDIDsa(board, ch, &tables.DIDsa[size_t(i)].PropDI));
+        else
+            w.Check(QlSyncGetChannelPropDIDaq(board, ch, &tables.DIDaq[size_t(i)].PropDI));
+    }
+    const int32_t registered = QlSyncGetChannelCountDI(board);
+    for (int32_t k = 0; k < registered; ++k) {
+        const int32_t c = QlSyncGetChannelNoDI(board, uint32_t(k));
+        if (c >= 0) list->setChecked(c, true);
+    }
+}
+
+// Clears the board's DI list and registers every ticked channel again with its record.
+void ApplyChannelsDI(TfrmMain& w, const TfrmChAdd& dialog) {
+    const auto board = uint32_t(w.SyncBoardNo);
+    const TCheckListBox* list = dialog.lstChannelListDI;
+    w.Check(QlSyncClearChannelsDI(board));
+    for (int i = 0; i < list->count(); ++i)
+        if (list->checked(i))
+            w.Check(QlSyncAddChannelDI(board, uint32_t(i),
+                                       &w.ChannelTables.diRecord(w.program(), size_t(i))));
+}
+
 // The counter clock outputs go to the boards after the channels. A dynamic-signal board
 // whose register word has bit 6 set keeps its outputs as they are.
 void ApplyCtrClockOuts(TfrmMain& w) {
@@ -223,12 +257,12 @@ void TfrmMain::btnChannelClick() {
     ListChannelsAI(*this, dialog,
                    isDsa() ? GroupMaxChannelCountAI : QlSyncGetMaxChannelCount(board));
     ListChannelsCTR(*this, dialog);
-    // The counter-board list, then the DI page, are listed here.
+    ListChannelsDI(*this, dialog);
 
     if (dialogs().execModal(dialog) == QDialog::Accepted) {
         ApplyChannelsAI(*this, dialog);
         ApplyChannelsCTR(*this, dialog);
-        // Digital inputs are registered again here.
+        ApplyChannelsDI(*this, dialog);
         ApplyCtrClockOuts(*this);
     } else {
         RestoreRegistered(*this);

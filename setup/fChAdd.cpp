@@ -110,6 +110,7 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
     else
         buildAIPageDaq(tsAI);
     buildCTRPage(tsCTR);
+    buildDIPage(tsDI);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSelectAll);
@@ -340,6 +341,16 @@ void TfrmChAdd::FormActivate() {
         ShowChannelAI();
     }
     showFirstCounter();
+    if (lstChannelListDI->count() > 0) {
+        cmbDIFilter->clear();
+        for (int code = 0; code < CounterFilterCount(); ++code)
+            cmbDIFilter->addItem(CounterFilterText(code), code);
+        {
+            const QSignalBlocker quiet(lstChannelListDI);
+            lstChannelListDI->setCurrentRow(0);
+        }
+        ShowChannelDI();
+    }
     FFirst = false;
 }
 
@@ -347,6 +358,7 @@ TCheckListBox* TfrmChAdd::ChannelListOfPage(int page) const {
     const QWidget* sheet = PageControl->widget(page);
     if (sheet == tsAI) return lstChannelListAI;
     if (sheet == tsCTR) return lstChannelListCTR;
+    if (sheet == tsDI) return lstChannelListDI;
     return nullptr;
 }
 

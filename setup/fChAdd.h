@@ -20,6 +20,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QShowEvent;
 class QTabWidget;
@@ -31,6 +32,10 @@ class TCheckListBox;
 int GainItemCount(Program program);
 int32_t GainCodeOfItem(int item);
 int GainItemOfCode(Program program, int32_t code);
+
+// The input filters of counters and digital inputs: code k is row k.
+int CounterFilterCount();
+QString CounterFilterText(int code);
 
 class TfrmChAdd : public QDialog {
     Q_OBJECT
@@ -85,6 +90,13 @@ public:
     void chkSelectSubCTRClick();
     void cmbSubCtrChange();
     void PageControlChange();
+
+    // Page "DI".
+    void lstChannelListDIClick();
+    void ShowChannelDI();
+    void chkUse32bitClick();
+    void lstDIBitsClick();
+    void cmbDIFilterChange();
 
     QLabel* lblChannelList;
     QTabWidget* PageControl;
@@ -151,6 +163,14 @@ public:
     QComboBox* cmbSubCtrSigType;
     QComboBox* cmbSubCtrMode;
 
+    // Page "DI".
+    TCheckListBox* lstChannelListDI;
+    QLabel* lblDiChannelNo;
+    QCheckBox* chkUse32bit;
+    QGroupBox* grpDIFilter;
+    QListWidget* lstDIBits;
+    QComboBox* cmbDIFilter;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -166,6 +186,11 @@ private:
     template <class Field>
     void AmpComboChange(QComboBox* combo, Field dsa::TChannelEntryAI::*field);
     void buildCTRPage(QWidget* page);
+    void buildDIPage(QWidget* page);
+    // The selected DI channel's set-up record and its capabilities; nullptr when no item is
+    // selected.
+    TQlChannelDI* SelectedRecordDI();
+    bool SelectedDIFilterSupported();
     void connectCTRPage();
     // The selected counter's entry; nullptr when no item is selected.
     daq::TChannelEntryCTR* SelectedCounterDaq();

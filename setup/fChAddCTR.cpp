@@ -196,6 +196,14 @@ QGroupBox* inputGroup(const char* title, QComboBox* sel, QComboBox* filter, QChe
 
 } // namespace
 
+int CounterFilterCount() {
+    return int(std::size(kFilters));
+}
+
+QString CounterFilterText(int code) {
+    return QString::fromLatin1(kFilters[size_t(code)].Desc);
+}
+
 void TfrmChAdd::buildCTRPage(QWidget* page) {
     lstChannelListCTR = newChannelList("lstChannelListCTR");
     lstChannelListCTR->setMinimumWidth(160);

@@ -68,23 +68,33 @@ bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t chan
     });
 }
 
+// The bytes of a DI property record that report the board's capabilities: per-bit filters
+// and 32-bit inputs. The other bytes keep what was last written.
+inline constexpr size_t kDiFilterSupportedByte = 0;
+inline constexpr size_t kDiSupport32bitByte = 2;
+
 template <class Record>
 bool getDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, Record* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         const ChannelRef ref = s.channel(board, group, ChannelKind::DI, channel);
-        Record p{};
+        Record p = loadBytes<Record>(ref.board.di[ref.local].property);
         p.DiFilterSupported = ref.board.def.diFilter;
         p.Support32bit = ref.board.def.di32;
         deref(prop) = p;
     });
 }
 
-// The DI property is the board's to report: writing it checks the channel and changes nothing.
+// Stores the first `bytes` bytes of a DI property record. A record that asks for 32-bit
+// inputs (its capability byte set) on a board without the DI expansion module is refused.
 inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t channel,
-                      const void* prop) {
+                      const void* prop, size_t bytes) {
     return lib().call(entry, board, [&](SimLibrary& s) {
         if (!prop) throw SimFail{QlError::InvalidValue};
-        s.channel(board, group, ChannelKind::DI, channel);
+        const ChannelRef ref = s.channel(board, group, ChannelKind::DI, channel);
+        const auto* in = static_cast<const uint8_t*>(prop);
+        if (in[kDiSupport32bitByte] && !ref.board.def.di32) throw SimFail{QlError::InvalidValue};
+        auto& property = ref.board.di[ref.local].property;
+        std::copy(in, in + std::min(bytes, property.size()), property.begin());
     });
 }
 

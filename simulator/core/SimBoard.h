@@ -49,6 +49,7 @@ private:
 
 struct DiChannel {
     std::array<uint8_t, 132> record{};
+    std::array<uint8_t, 492> property{}; // property record as last written
 };
 
 // A record kept as the bytes last written: stored over its first bytes, read back from them.

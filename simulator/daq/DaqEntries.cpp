@@ -105,6 +105,9 @@ bool setSuper(const char* entry, uint32_t board, bool group, uint32_t channel,
     });
 }
 
+// The plain DI property setters take the head of the record, as the dynamic-signal library's do.
+constexpr size_t kPropDIHeadBytes = sizeof(dsa::TQlChannelPropDIHead);
+
 // The short counter property: the two capability bytes, then a reset request.
 bool getShortProp(const char* entry, uint32_t board, bool group, uint32_t channel, uint8_t* prop) {
     return lib().call(entry, board, [&](SimLibrary& s) {
@@ -270,17 +273,17 @@ QL_EXPORT bool QlSyncGetChannelPropDI(uint32_t b, uint32_t ch, daq::TQlChannelPr
     return getDiProp(__func__, b, true, ch, p);
 }
 QL_EXPORT bool QlSetChannelPropDI(uint32_t b, uint32_t ch, const uint8_t* p) {
-    return setDiProp(__func__, b, false, ch, p);
+    return setDiProp(__func__, b, false, ch, p, kPropDIHeadBytes);
 }
 QL_EXPORT bool QlSetChannelPropDIByRef(uint32_t b, uint32_t ch, const daq::TQlChannelPropDI* p) {
-    return setDiProp(__func__, b, false, ch, p);
+    return setDiProp(__func__, b, false, ch, p, sizeof(daq::TQlChannelPropDI));
 }
 QL_EXPORT bool QlSyncSetChannelPropDI(uint32_t b, uint32_t ch, const uint8_t* p) {
-    return setDiProp(__func__, b, true, ch, p);
+    return setDiProp(__func__, b, true, ch, p, kPropDIHeadBytes);
 }
 QL_EXPORT bool QlSyncSetChannelPropDIByRef(uint32_t b, uint32_t ch,
                                            const daq::TQlChannelPropDI* p) {
-    return setDiProp(__func__, b, true, ch, p);
+    return setDiProp(__func__, b, true, ch, p, sizeof(daq::TQlChannelPropDI));
 }
 
 QL_EXPORT bool QlGetChannelCalDac(uint32_t b, uint32_t ch, uint8_t g, daq::TQlChannelCalDac* c) {

@@ -310,17 +310,17 @@ QL_EXPORT bool QlSyncGetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPr
     return getDiProp(__func__, b, true, ch, p);
 }
 QL_EXPORT bool QlSetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDIHead p) {
-    return setDiProp(__func__, b, false, ch, &p);
+    return setDiProp(__func__, b, false, ch, &p, sizeof p);
 }
 QL_EXPORT bool QlSetChannelPropDIByRef(uint32_t b, uint32_t ch, const dsa::TQlChannelPropDI* p) {
-    return setDiProp(__func__, b, false, ch, p);
+    return setDiProp(__func__, b, false, ch, p, sizeof(dsa::TQlChannelPropDI));
 }
 QL_EXPORT bool QlSyncSetChannelPropDI(uint32_t b, uint32_t ch, dsa::TQlChannelPropDIHead p) {
-    return setDiProp(__func__, b, true, ch, &p);
+    return setDiProp(__func__, b, true, ch, &p, sizeof p);
 }
 QL_EXPORT bool QlSyncSetChannelPropDIByRef(uint32_t b, uint32_t ch,
                                            const dsa::TQlChannelPropDI* p) {
-    return setDiProp(__func__, b, true, ch, p);
+    return setDiProp(__func__, b, true, ch, p, sizeof(dsa::TQlChannelPropDI));
 }
 
 QL_EXPORT bool QlGetChannelCalDac(uint32_t b, uint32_t ch, uint32_t m, dsa::TQlChannelCalDac* c) {

@@ -297,4 +297,41 @@ TEST_P(SimChannels, DigitalInputsCheckWidthAndFilters) {
     EXPECT_EQ(props(1), (std::array<uint8_t, 2>{0, 0}));
 }
 
+// A DI property record written keeps its bytes, apart from the two the board reports; asking
+// for 32-bit inputs on a board without the expansion is refused.
+TEST_P(SimChannels, DigitalInputPropertiesRoundTrip) {
+    const auto get = [&](uint32_t channel) {
+        std::array<uint8_t, 492> bytes{};
+        EXPECT_TRUE(daq()
+                        ? QlSyncGetChannelPropDIDaq(
+                              0, channel, reinterpret_cast<daq::TQlChannelPropDI*>(bytes.data()))
+                        : QlSyncGetChannelPropDIDsa(
+                              0, channel, reinterpret_cast<dsa::TQlChannelPropDI*>(bytes.data())));
+        return bytes;
+    };
+    const auto set = [&](uint32_t channel, const dsa::TQlChannelPropDIHead& head) {
+        return daq() ? QlSyncSetChannelPropDIDaq(0, channel, head.Bytes)
+                     : QlSyncSetChannelPropDIDsa(0, channel, head);
+    };
+    for (uint32_t channel : {0u, 1u}) {
+        SCOPED_TRACE(channel);
+        dsa::TQlChannelPropDIHead head{};
+        head.Bytes[1] = 0x5A;
+        head.Bytes[39] = 0xA5;
+        ASSERT_TRUE(set(channel, head)) << lastError();
+        const auto back = get(channel);
+        EXPECT_EQ(back[1], 0x5A);
+        EXPECT_EQ(back[39], 0xA5);
+        EXPECT_EQ(back[40], 0) << "past the head";
+        const uint8_t capable = channel == 0;
+        EXPECT_EQ(back[0], capable) << "filters: the board's own";
+        EXPECT_EQ(back[2], capable) << "32-bit inputs: the board's own";
+        head.Bytes[2] = 1;
+        EXPECT_EQ(set(channel, head), channel == 0);
+        if (channel == 1) {
+            EXPECT_EQ(lastError(), QlError::InvalidValue);
+        }
+    }
+}
+
 QL_BOTH_PROGRAMS(SimChannels);
