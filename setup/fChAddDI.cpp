@@ -30,12 +30,16 @@ void TfrmChAdd::buildDIPage(QWidget* page) {
     chkUse32bit = named<QCheckBox>("chkUse32bit", QStringLiteral("Enable EXP-DI 32bit"));
     grpDIFilter = named<QGroupBox>("grpDIFilter", QStringLiteral("Filter Settings"));
     lstDIBits = named<QListWidget>("lstDIBits");
-    // Two columns of bits, top to bottom.
+    // Two columns of 16 bits, top to bottom: room for all 32 without scrolling.
+    const QSize cell(lstDIBits->fontMetrics().horizontalAdvance(QStringLiteral("DI #00")) + 24,
+                     lstDIBits->fontMetrics().height() + 4);
     lstDIBits->setFlow(QListView::TopToBottom);
     lstDIBits->setWrapping(true);
-    lstDIBits->setResizeMode(QListView::Adjust);
-    lstDIBits->setGridSize(QSize(80, lstDIBits->fontMetrics().height() + 4));
-    lstDIBits->setMinimumHeight(16 * (lstDIBits->fontMetrics().height() + 4) + 8);
+    lstDIBits->setGridSize(cell);
+    lstDIBits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstDIBits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * lstDIBits->frameWidth() + 4;
+    lstDIBits->setFixedSize(2 * cell.width() + frame, 16 * cell.height() + frame);
     cmbDIFilter = named<QComboBox>("cmbDIFilter");
 
     auto* settings = new QGroupBox(QStringLiteral("Settings"));
@@ -46,7 +50,7 @@ void TfrmChAdd::buildDIPage(QWidget* page) {
     filter->addWidget(lstDIBits, 0, 1);
     filter->addWidget(new QLabel(QStringLiteral("Filter:")), 1, 0);
     filter->addWidget(cmbDIFilter, 1, 1);
-    filter->setColumnStretch(1, 1);
+    filter->setColumnStretch(2, 1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(lblDiChannelNo);
