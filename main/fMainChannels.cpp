@@ -199,6 +199,17 @@ void ApplyChannelsDI(TfrmMain& w, const TfrmChAdd& dialog) {
 // whose register word has bit 6 set keeps its outputs as they are.
 void ApplyCtrClockOuts(TfrmMain& w) {
     if (w.isDsa() && (QlReadDwordEx(uint32_t(w.SyncBoardNo), 1, 0) & 0x40) != 0) return;
+    // A clock output divides by its high and low widths: one of 0 or less sends nothing.
+    for (size_t i = 0; i < w.FCtrBoardList.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            const TCtrClkOut& out = w.FCtrBoardList[i].second->CtrClkOut[k];
+            if (out.Enable && (out.High <= 0 || out.Low <= 0))
+                return dialogs().showMessage(
+                    &w, QStringLiteral("BOARD #%1, Clock ouput #%2: High width and Low width "
+                                       "must be 1 or more")
+                            .arg(i)
+                            .arg(k));
+        }
     w.SendCtrClockOuts();
 }
 
@@ -257,6 +268,7 @@ void TfrmMain::btnChannelClick() {
     ListChannelsAI(*this, dialog,
                    isDsa() ? GroupMaxChannelCountAI : QlSyncGetMaxChannelCount(board));
     ListChannelsCTR(*this, dialog);
+    dialog.ListCounterBoards();
     ListChannelsDI(*this, dialog);
 
     if (dialogs().execModal(dialog) == QDialog::Accepted) {

@@ -309,6 +309,10 @@ void TfrmChAdd::FormCreate() {
                 FBoardInfo4CTR.Daq[size_t(i)].BoardNo = uint32_t(i);
     }
 
+    // Any board with counter clock outputs shows the counter-board panel.
+    for (const TBoardInfo* info : FHost.BoardObjects())
+        if (info->SpecInfo.SupportCTR_ClkOut) pnlSubCounter->show();
+
     // The last board of the list decides whether the gain panel shows.
     if (isDsa()) {
         const std::vector<TBoardInfo*> boards = FHost.BoardObjects();
@@ -341,6 +345,13 @@ void TfrmChAdd::FormActivate() {
         ShowChannelAI();
     }
     showFirstCounter();
+    if (!isDsa() && lstCounterBoardList->count() > 0) {
+        {
+            const QSignalBlocker quiet(lstCounterBoardList);
+            lstCounterBoardList->setCurrentRow(0);
+        }
+        lstCounterBoardListClick();
+    }
     if (lstChannelListDI->count() > 0) {
         cmbDIFilter->clear();
         for (int code = 0; code < CounterFilterCount(); ++code)

@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QRadioButton;
 class QPushButton;
 class QShowEvent;
 class QTabWidget;
@@ -90,6 +91,12 @@ public:
     void chkSelectSubCTRClick();
     void cmbSubCtrChange();
     void PageControlChange();
+
+    // The counter boards' clock outputs.
+    void ListCounterBoards();
+    void lstCounterBoardListClick();
+    void chkUseCtrClkOutClick(int k);
+    void CtrClkOutEdited(int k);
 
     // Page "DI".
     void lstChannelListDIClick();
@@ -163,6 +170,20 @@ public:
     QComboBox* cmbSubCtrSigType;
     QComboBox* cmbSubCtrMode;
 
+    // The counter boards and their two clock outputs each.
+    QFrame* pnlSubCounter;
+    QListWidget* lstCounterBoardList;
+    struct TClkOutControls {
+        QCheckBox* chkUse;
+        QFrame* pnl;
+        QLineEdit* edHigh;
+        QLineEdit* edLow;
+        QCheckBox* chkStartHigh;
+        QRadioButton* rbSourceConv;
+        QRadioButton* rbSourceTimebase;
+    };
+    TClkOutControls CtrClkOut[2];
+
     // Page "DI".
     TCheckListBox* lstChannelListDI;
     QLabel* lblDiChannelNo;
@@ -205,6 +226,9 @@ private:
     int OutputPinsFrom(int n) const;
     template <class Record> void ShowCounterRecord(const Record& r);
     void ShowSubCounter(int n);
+    QWidget* buildCounterBoards();
+    // The board of the selected counter-board item; nullptr without one.
+    TBoardInfo* SelectedCounterBoard() const;
 
     const Program FProgram;
     ToolHost& FHost;

@@ -4,6 +4,8 @@
 
 #include "setup/fChAdd.h"
 
+#include "board/ParamIds.h"
+#include "platform/Convert.h"
 #include "platform/WindowKit.h"
 #include "setup/ChAddParts.h"
 #include "setup/CheckListBox.h"
@@ -15,7 +17,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -287,9 +291,12 @@ void TfrmChAdd::buildCTRPage(QWidget* page) {
     info->addWidget(grbxSubChan);
     info->addStretch(1);
 
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lstChannelListCTR, 1);
-    layout->addWidget(pnlCtrInfo, 2);
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(lstChannelListCTR, 1);
+    lists->addWidget(pnlCtrInfo, 2);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(lists, 1);
+    layout->addWidget(buildCounterBoards());
     connectCTRPage();
 }
 
@@ -581,4 +588,113 @@ void TfrmChAdd::cmbSubCtrChange() {
         apply(e->ChannelCTR.SubCtrSigType, e->ChannelCTR.SubCtrMode);
     if (auto* e = SelectedCounterDaq(); e && e->PropSuperCTR.SubCtrSupported)
         apply(e->PropSuperCTR.SubCtrSigType, e->PropSuperCTR.SubCtrMode);
+}
+
+QWidget* TfrmChAdd::buildCounterBoards() {
+    pnlSubCounter = named<QFrame>("pnlSubCounter");
+    lstCounterBoardList = named<QListWidget>("lstCounterBoardList");
+    lstCounterBoardList->setMaximumHeight(4 * (lstCounterBoardList->fontMetrics().height() + 4));
+    auto* group = new QGroupBox(QStringLiteral("ZAR-AZO8 Board"));
+    auto* groupLayout = new QHBoxLayout(group);
+    for (int k = 0; k < 2; ++k) {
+        const auto name = [k](const char* base) {
+            return QString::fromLatin1(base) + QString::number(k);
+        };
+        TClkOutControls& c = CtrClkOut[k];
+        c.chkUse = new QCheckBox(QStringLiteral("Use Clock ouput #%1").arg(k));
+        c.chkUse->setObjectName(name("chkUseCtrClkOut"));
+        c.pnl = new QFrame;
+        c.pnl->setObjectName(name("pnlCtrClkOut"));
+        c.edHigh = new QLineEdit;
+        c.edHigh->setObjectName(name("edCtrClkOutHigh"));
+        c.edLow = new QLineEdit;
+        c.edLow->setObjectName(name("edCtrClkOutLow"));
+        c.chkStartHigh = new QCheckBox(QStringLiteral("Start High"));
+        c.chkStartHigh->setObjectName(name("chkCtrClkOutStartHigh"));
+        c.rbSourceConv = new QRadioButton(QStringLiteral("Use Source CONV"));
+        c.rbSourceConv->setObjectName(name("rbCtrClkOutConv"));
+        c.rbSourceConv->setChecked(true);
+        c.rbSourceTimebase = new QRadioButton(QStringLiteral("Use Source TIMEBASE 80M"));
+        c.rbSourceTimebase->setObjectName(name("rbCtrClkOutTimebase"));
+        auto* grid = new QGridLayout(c.pnl);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("High width:")), 0, 0);
+        grid->addWidget(c.edHigh, 0, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Low width:")), 1, 0);
+        grid->addWidget(c.edLow, 1, 1);
+        grid->addWidget(c.chkStartHigh, 2, 0, 1, 2);
+        grid->addWidget(c.rbSourceConv, 3, 0, 1, 2);
+        grid->addWidget(c.rbSourceTimebase, 4, 0, 1, 2);
+        c.pnl->hide();
+        auto* column = new QVBoxLayout;
+        column->addWidget(c.chkUse);
+        column->addWidget(c.pnl);
+        column->addStretch(1);
+        groupLayout->addLayout(column);
+
+        onSignal(this, c.chkUse, &QCheckBox::clicked, [this, k] { chkUseCtrClkOutClick(k); });
+        for (QLineEdit* e : {c.edHigh, c.edLow})
+            onSignal(this, e, &QLineEdit::textEdited, [this, k] { CtrClkOutEdited(k); });
+        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+                 c.chkStartHigh, c.rbSourceConv, c.rbSourceTimebase})
+            onSignal(this, b, &QAbstractButton::clicked, [this, k] { CtrClkOutEdited(k); });
+    }
+    auto* layout = new QHBoxLayout(pnlSubCounter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lstCounterBoardList);
+    layout->addWidget(group, 1);
+    pnlSubCounter->hide();
+    onSignal(this, lstCounterBoardList, &QListWidget::currentRowChanged,
+             [this] { lstCounterBoardListClick(); });
+    return pnlSubCounter;
+}
+
+TBoardInfo* TfrmChAdd::SelectedCounterBoard() const {
+    const int row = lstCounterBoardList->currentRow();
+    const auto& boards = FHost.CtrBoardList();
+    return row >= 0 && row < int(boards.size()) ? boards[size_t(row)].second : nullptr;
+}
+
+void TfrmChAdd::ListCounterBoards() {
+    lstCounterBoardList->clear();
+    const auto& boards = FHost.CtrBoardList();
+    for (size_t i = 0; i < boards.size(); ++i)
+        lstCounterBoardList->addItem(QStringLiteral("BOARD #%1").arg(i));
+    if (boards.empty()) pnlSubCounter->hide();
+}
+
+void TfrmChAdd::lstCounterBoardListClick() {
+    const TBoardInfo* info = SelectedCounterBoard();
+    if (!info) return;
+    for (int k = 0; k < 2; ++k) {
+        const TCtrClkOut& out = info->CtrClkOut[k];
+        TClkOutControls& c = CtrClkOut[k];
+        c.chkUse->setChecked(out.Enable);
+        c.pnl->setVisible(out.Enable);
+        c.edHigh->setText(QString::number(out.High));
+        c.edLow->setText(QString::number(out.Low));
+        c.chkStartHigh->setChecked((out.Flags & QlParam::CtrClkOutFlagStartHigh) != 0);
+        const bool fast = (out.Flags & QlParam::CtrClkOutFlagTimebase80M) != 0;
+        c.rbSourceTimebase->setChecked(fast);
+        c.rbSourceConv->setChecked(!fast);
+    }
+}
+
+void TfrmChAdd::chkUseCtrClkOutClick(int k) {
+    const bool on = CtrClkOut[k].chkUse->isChecked();
+    CtrClkOut[k].pnl->setVisible(on);
+    if (TBoardInfo* info = SelectedCounterBoard()) info->CtrClkOut[k].Enable = on;
+}
+
+void TfrmChAdd::CtrClkOutEdited(int k) {
+    TBoardInfo* info = SelectedCounterBoard();
+    if (!info) return;
+    const TClkOutControls& c = CtrClkOut[k];
+    TCtrClkOut& out = info->CtrClkOut[k];
+    // A width that is not a number counts as 1; one of 0 or less is refused when sent.
+    out.High = StrToIntDef(c.edHigh->text(), 1);
+    out.Low = StrToIntDef(c.edLow->text(), 1);
+    out.Flags &= ~(QlParam::CtrClkOutFlagStartHigh | QlParam::CtrClkOutFlagTimebase80M);
+    if (c.chkStartHigh->isChecked()) out.Flags |= QlParam::CtrClkOutFlagStartHigh;
+    if (c.rbSourceTimebase->isChecked()) out.Flags |= QlParam::CtrClkOutFlagTimebase80M;
 }

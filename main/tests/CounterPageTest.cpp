@@ -2,12 +2,17 @@
 // configured and run on the test's clock; the counter grid shows what the substitute's
 // formulas give for that set-up.
 
+#include "acquisition/BoardInfo.h"
+#include "board/ParamIds.h"
 #include "main/tests/AcquisitionRunSupport.h"
 #include "setup/CheckListBox.h"
 #include "setup/fChAdd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <functional>
@@ -30,6 +35,7 @@ ai = 4
 ctr = 4
 sub_ctr = 2
 sub_ctr_support = 1
+ctr_clk_out = 1
 di = 1
 timebase = 80000000
 max_rate = 200000
@@ -72,15 +78,15 @@ class CounterPage : public AcquisitionRun {
 protected:
     CounterPage() : AcquisitionRun(kCounterBoard) {}
 
-    // Counter 0 set up on the page by `edit`, registered, configured and run for one block.
-    void runWith(const std::function<void(QDialog&)>& edit) {
+    // Counter `row` set up on the page by `edit`, registered, configured and run for one block.
+    void runWith(const std::function<void(QDialog&)>& edit, int row = 0) {
         TfrmMain& w = open();
         if (!daq()) w.chkUseMasterSlave->click();
-        recorder.modalActions.push_back([&](QDialog& d) {
+        recorder.modalActions.push_back([&, row](QDialog& d) {
             auto& dialog = static_cast<TfrmChAdd&>(d);
             dialog.PageControl->setCurrentWidget(dialog.tsCTR);
-            dialog.lstChannelListCTR->setCurrentRow(0);
-            dialog.lstChannelListCTR->setChecked(0, true);
+            dialog.lstChannelListCTR->setCurrentRow(row);
+            dialog.lstChannelListCTR->setChecked(row, true);
             edit(d);
             return int(QDialog::Accepted);
         });
@@ -178,6 +184,74 @@ TEST_P(CounterPage, TheSubCounterChosenOnThePageShowsItsColumn) {
         window.reset();
         UnloadBoardLibrary();
     }
+}
+
+// A counter clock output set up on the page reaches the board's parameters, and a counter
+// on its pin counts its pulses: the conversion clock or 80 MHz divided by high + low.
+TEST_P(CounterPage, ClockOutputsAreSentAndCounted) {
+    const struct {
+        const char* name;
+        int high, low;
+        bool timebase80M;
+        uint64_t value;
+    } cases[] = {
+        {"conversion clock", 3, 2, false, waveforms::clockOutPulses(kShownScan, false, 5, 0, 0)},
+        {"80 MHz", 40000, 40000, true,
+         waveforms::clockOutPulses(kShownScan, true, 80000, kTimebase, kRateDivisor)},
+    };
+    // Counter 2: the dynamic-signal boards route the output pins to their later counters.
+    constexpr int kCounter = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runWith(
+            [&](QDialog& d) {
+                chooseItem(d, "cmbCounterType", 0);
+                choose(d, "cmbSourceSel", waveforms::kSourceClockOut0);
+                auto& boards = control<QListWidget>(d, "lstCounterBoardList");
+                ASSERT_EQ(boards.count(), 1);
+                boards.setCurrentRow(0);
+                click(d, "chkUseCtrClkOut0");
+                control<QLineEdit>(d, "edCtrClkOutHigh0").setText(QString::number(c.high));
+                Q_EMIT control<QLineEdit>(d, "edCtrClkOutHigh0").textEdited({});
+                control<QLineEdit>(d, "edCtrClkOutLow0").setText(QString::number(c.low));
+                Q_EMIT control<QLineEdit>(d, "edCtrClkOutLow0").textEdited({});
+                if (c.timebase80M) control<QRadioButton>(d, "rbCtrClkOutTimebase0").click();
+            },
+            kCounter);
+        const auto param = [](uint32_t id) {
+            uint32_t v = 0;
+            EXPECT_TRUE(QlGetParam(0, id, &v));
+            return v;
+        };
+        EXPECT_EQ(param(QlParam::CtrClkOutHigh(0)), uint32_t(c.high));
+        EXPECT_EQ(param(QlParam::CtrClkOutLow(0)), uint32_t(c.low));
+        EXPECT_EQ(param(QlParam::CtrClkOutFlags(0)), c.timebase80M ? 1u : 0u);
+        EXPECT_TRUE(ParamFlag(param(QlParam::CtrClkOutEnable(0))));
+        EXPECT_EQ(cell(0, 1), QString::number(c.value));
+        window.reset();
+        UnloadBoardLibrary();
+    }
+}
+
+// A width of 0 is refused with a message; no clock output setting reaches the board.
+TEST_P(CounterPage, AZeroWidthSendsNothing) {
+    TfrmMain& w = open();
+    if (!daq()) w.chkUseMasterSlave->click();
+    recorder.modalActions.push_back([](QDialog& d) {
+        auto& boards = control<QListWidget>(d, "lstCounterBoardList");
+        boards.setCurrentRow(0);
+        click(d, "chkUseCtrClkOut0");
+        control<QLineEdit>(d, "edCtrClkOutHigh0").setText("0");
+        Q_EMIT control<QLineEdit>(d, "edCtrClkOutHigh0").textEdited({});
+        return int(QDialog::Accepted);
+    });
+    w.btnChannel->click();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].contains("High width and Low width"))
+        << recorder.messages[0].toStdString();
+    uint32_t enable = 0;
+    ASSERT_TRUE(QlGetParam(0, QlParam::CtrClkOutEnable(0), &enable));
+    EXPECT_FALSE(ParamFlag(enable));
 }
 
 // Showing a counter whose kind the page does not list leaves its kind alone; only choosing a

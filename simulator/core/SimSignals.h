@@ -45,6 +45,13 @@
 // the wave's other edges, half a period later:
 //   eventsInverted(n, f) = floor((2 n f D + T) / (2 T))
 // (events and eventsInverted agree at n = 0.)
+// The source codes 7 and 8 ("Out0 Pin", "Out1 Pin") route the board's counter clock output
+// k = 0, 1 to the source. An output is on when its enable parameter (1318 + k) is set and
+// counts a clock down by H + L (parameters 529 + 16k and 530 + 16k, both at least 1): the
+// 80 MHz timebase when its flags parameter (531 + 16k) has bit 0 set, else the conversion
+// clock (T / D). An event counter on it then counts, with W = H + L,
+//   80 MHz:      floor(n * 80 MHz * D / (T * W))       conversion clock:  floor(n / W)
+// and an output that is off counts nothing.
 //   3, 4 (single period)                 floor(TB / F)
 //   5, 6 (pulse width, half a period)    floor(TB / (2F))
 //   7, 8 (edge separation, quarter)      floor(TB / (4F))
@@ -119,6 +126,18 @@ constexpr uint64_t sourceHz(int32_t sourceSel) {
     return sourceSel >= kSourceTestTimebase40M && sourceSel <= kSourceTestTimebase10M
                ? 40000000u >> (sourceSel - kSourceTestTimebase40M)
                : 0;
+}
+
+// The source selections of the counter clock outputs: output k is code kSourceClockOut0 + k.
+inline constexpr int32_t kSourceClockOut0 = 7;
+inline constexpr uint64_t kClockOutTimebaseHz = 80000000;
+
+// Pulses of counter clock output over the first n scans, W = high + low counts.
+constexpr uint64_t clockOutPulses(uint64_t scan, bool timebase80M, uint64_t width,
+                                  uint64_t timebase, uint64_t divisor) {
+    return timebase80M ? uint64_t((unsigned __int128)scan * kClockOutTimebaseHz * divisor /
+                                  ((unsigned __int128)timebase * width))
+                       : scan / width;
 }
 
 inline constexpr uint32_t kCounterMask = 0x7FFFFFFF;

@@ -222,40 +222,59 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
                                otherEdges ? clock.timebase : 0, scale * clock.timebase, s.down,
                                b.def.ctrPreset, 0, b.ctr[ch].resetCount()});
         };
-        switch (s.kind) {
-        case 2:
-            counting(Form::Count, ticks);
-            break;
-        case 0:
-        case 1:
-        case 9:
-        case 12:
-            counting(Form::Count, source, s.invertSource);
-            break;
-        case 10:
-            counting(Form::Count, 2 * input);
-            break;
-        case 11:
-            counting(Form::Count, 4 * input);
-            break;
-        case 13:
-            counting(Form::Delta, source, s.invertSource);
-            break;
-        case 3:
-        case 4:
-            constant(ch, ticks / input);
-            break;
-        case 5:
-        case 6:
-            constant(ch, ticks / (2 * input));
-            break;
-        case 7:
-        case 8:
-            constant(ch, ticks / (4 * input));
-            break;
-        default:
-            constant(ch, 0);
-            break;
+        // A counter clock output on the source: x = floor(m * step / timebase) with the
+        // output's pulses per scan as step / timebase.
+        const int32_t output = s.sourceSel - kSourceClockOut0;
+        const bool onClockOut = (output == 0 || output == 1) &&
+                                (s.kind == 0 || s.kind == 1 || s.kind == 9 || s.kind == 12);
+        if (onClockOut) {
+            const auto k = uint32_t(output);
+            const uint64_t width =
+                uint64_t(std::max<uint32_t>(b.params.raw(QlParam::CtrClkOutHigh(k)), 1)) +
+                std::max<uint32_t>(b.params.raw(QlParam::CtrClkOutLow(k)), 1);
+            const bool on = b.params.raw(QlParam::CtrClkOutEnable(k)) != 0;
+            const bool fast =
+                (b.params.raw(QlParam::CtrClkOutFlags(k)) & QlParam::CtrClkOutFlagTimebase80M) != 0;
+            columns.push_back({Form::Count, ch,
+                               on ? (fast ? kClockOutTimebaseHz * clock.divisor : 1) : 0, 0,
+                               fast ? clock.timebase * width : width, s.down, b.def.ctrPreset, 0,
+                               b.ctr[ch].resets});
+        } else {
+            switch (s.kind) {
+            case 2:
+                counting(Form::Count, ticks);
+                break;
+            case 0:
+            case 1:
+            case 9:
+            case 12:
+                counting(Form::Count, source, s.invertSource);
+                break;
+            case 10:
+                counting(Form::Count, 2 * input);
+                break;
+            case 11:
+                counting(Form::Count, 4 * input);
+                break;
+            case 13:
+                counting(Form::Delta, source, s.invertSource);
+                break;
+            case 3:
+            case 4:
+                constant(ch, ticks / input);
+                break;
+            case 5:
+            case 6:
+                constant(ch, ticks / (2 * input));
+                break;
+            case 7:
+            case 8:
+                constant(ch, ticks / (4 * input));
+                break;
+            default:
+                constant(ch, 0);
+                break;
+            }
         }
         if (!s.sub) continue;
         if (s.subMode == 1)
