@@ -281,15 +281,23 @@ void TfrmChAdd::buildCTRPage(QWidget* page) {
     sub->setColumnStretch(1, 1);
     grbxSubChan->hide();
 
+    // Two columns: the inputs, then the options that come and go with the type.
+    auto* inputs = new QVBoxLayout;
+    inputs->addWidget(inputGroup("Source", cmbSourceSel, cmbSourceFilter, chkSourceInv));
+    inputs->addWidget(inputGroup("Gate", cmbGateSel, cmbGateFilter, chkGateInv));
+    inputs->addWidget(inputGroup("Aux", cmbAuxSel, cmbAuxFilter, chkAuxInv));
+    inputs->addStretch(1);
+    auto* options = new QVBoxLayout;
+    options->addWidget(etc);
+    options->addWidget(grpEncoderInfo);
+    options->addWidget(grbxSubChan);
+    options->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(inputs, 1);
+    columns->addLayout(options, 1);
     auto* info = new QVBoxLayout(pnlCtrInfo);
     info->addLayout(head);
-    info->addWidget(inputGroup("Source", cmbSourceSel, cmbSourceFilter, chkSourceInv));
-    info->addWidget(inputGroup("Gate", cmbGateSel, cmbGateFilter, chkGateInv));
-    info->addWidget(inputGroup("Aux", cmbAuxSel, cmbAuxFilter, chkAuxInv));
-    info->addWidget(etc);
-    info->addWidget(grpEncoderInfo);
-    info->addWidget(grbxSubChan);
-    info->addStretch(1);
+    info->addLayout(columns, 1);
 
     auto* lists = new QHBoxLayout;
     lists->addWidget(lstChannelListCTR, 1);
@@ -463,6 +471,15 @@ void TfrmChAdd::cmbCounterTypeChange() {
             addPins(c, rows);
     }
     if (isDsa() && !FFirst) WithCounter([](auto& r) { r.SourceSel = r.GateSel = r.AuxSel = 0; });
+    // The refilled lists show the record's codes, or nothing where a code is not offered.
+    WithCounter([this](const auto& r) {
+        const std::pair<QComboBox*, int32_t> codes[] = {
+            {cmbSourceSel, r.SourceSel},   {cmbGateSel, r.GateSel},
+            {cmbAuxSel, r.AuxSel},         {cmbSourceFilter, r.SourceFilter},
+            {cmbGateFilter, r.GateFilter}, {cmbAuxFilter, r.AuxFilter}};
+        for (const auto& [combo, code] : codes)
+            selectCode(combo, code);
+    });
 }
 
 void TfrmChAdd::ShowCounter() {
@@ -641,7 +658,7 @@ QWidget* TfrmChAdd::buildCounterBoards() {
     }
     auto* layout = new QHBoxLayout(pnlSubCounter);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(lstCounterBoardList);
+    layout->addWidget(lstCounterBoardList, 0, Qt::AlignTop);
     layout->addWidget(group, 1);
     pnlSubCounter->hide();
     onSignal(this, lstCounterBoardList, &QListWidget::currentRowChanged,
