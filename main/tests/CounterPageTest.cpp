@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -275,6 +276,36 @@ TEST_P(CounterPage, AnUnknownKindSurvivesBeingShown) {
     window->btnChannel->click();
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
     EXPECT_EQ(window->ChannelTables.counterKind(program(), 0), 42);
+}
+
+// "Select All" ticks every item of the page showing; its toggle is shared by the pages, so
+// the next press on another page unticks that page's items.
+TEST_P(CounterPage, SelectAllActsOnThePageShowing) {
+    TfrmMain& w = open();
+    if (!daq()) w.chkUseMasterSlave->click();
+    recorder.modalActions.push_back([](QDialog& d) {
+        auto& dialog = static_cast<TfrmChAdd&>(d);
+        const auto ticked = [](const TCheckListBox* list) {
+            int n = 0;
+            for (int i = 0; i < list->count(); ++i)
+                n += list->checked(i);
+            return n;
+        };
+        dialog.PageControl->setCurrentWidget(dialog.tsCTR);
+        dialog.btnSelectAll->click();
+        EXPECT_EQ(ticked(dialog.lstChannelListCTR), dialog.lstChannelListCTR->count());
+        EXPECT_EQ(ticked(dialog.lstChannelListDI), 0);
+        dialog.PageControl->setCurrentWidget(dialog.tsDI);
+        dialog.lstChannelListDI->setChecked(0, true);
+        dialog.btnSelectAll->click();
+        EXPECT_EQ(ticked(dialog.lstChannelListDI), 0);
+        EXPECT_EQ(ticked(dialog.lstChannelListCTR), dialog.lstChannelListCTR->count());
+        return int(QDialog::Accepted);
+    });
+    w.btnChannel->click();
+    ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    EXPECT_EQ(QlSyncGetChannelCountCTR(0), QlSyncGetMaxChannelCountCTR(0));
+    EXPECT_EQ(QlSyncGetChannelCountDI(0), 0);
 }
 
 QL_BOTH_PROGRAMS(CounterPage);
