@@ -422,7 +422,7 @@ void TfrmChAdd::FillPins(QComboBox* pins, QComboBox* filters, bool offered, int 
         else
             addPins(pins, kBasicPinsDaq);
         addPins(filters, kFilters);
-        if (!isDsa() && n % 2 == 1 && t.InternalPairDaq)
+        if (!isDsa() && pins != cmbAuxSel && n % 2 == 1 && t.InternalPairDaq)
             pins->addItem(QStringLiteral("Internal Pair pin"), 14);
     }
     if (isDsa() && (offered || pins != cmbAuxSel))

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -306,6 +308,48 @@ TEST_P(CounterPage, SelectAllActsOnThePageShowing) {
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
     EXPECT_EQ(QlSyncGetChannelCountCTR(0), QlSyncGetMaxChannelCountCTR(0));
     EXPECT_EQ(QlSyncGetChannelCountDI(0), 0);
+}
+
+// The lists a type offers: test timebases on the source of counting types only, the
+// internal pair on odd channels' source and gate, the output pins of the dynamic-signal
+// boards from their third counter on; the gate's inversion locked where the type fixes it.
+TEST_P(CounterPage, TheTypeDecidesWhatTheListsOffer) {
+    open();
+    if (!daq()) window->chkUseMasterSlave->click();
+    recorder.modalActions.push_back([this](QDialog& d) {
+        auto& dialog = static_cast<TfrmChAdd&>(d);
+        const auto offers = [&](const char* combo, int code) {
+            return control<QComboBox>(d, combo).findData(code) >= 0;
+        };
+        const struct {
+            int counter, typeRow;
+            bool timebases, internalPair, out0, gateInvLocked, encoder, transfer;
+        } cases[] = {
+            {0, 0, true, false, daq(), true, false, false},
+            {1, 0, true, true, daq(), true, false, false},
+            {1, 3, false, false, daq(), false, false, true},
+            {2, 11, false, false, true, false, true, false},
+            {3, 13, false, false, true, true, false, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "counter " << c.counter << ", row " << c.typeRow);
+            dialog.lstChannelListCTR->setCurrentRow(c.counter);
+            chooseItem(d, "cmbCounterType", c.typeRow);
+            EXPECT_EQ(offers("cmbSourceSel", waveforms::kSourceTestTimebase40M), c.timebases);
+            EXPECT_FALSE(offers("cmbGateSel", waveforms::kSourceTestTimebase40M));
+            EXPECT_EQ(offers("cmbSourceSel", 14), c.internalPair);
+            // A type without gate pins: the data-acquisition list has no pair pin either.
+            EXPECT_EQ(offers("cmbGateSel", 14), c.internalPair && (!daq() || c.typeRow != 0));
+            EXPECT_FALSE(offers("cmbAuxSel", 14));
+            EXPECT_EQ(offers("cmbAuxSel", waveforms::kSourceClockOut0), c.out0);
+            EXPECT_EQ(!dialog.chkGateInv->isEnabledTo(dialog.pnlCtrInfo), c.gateInvLocked);
+            EXPECT_EQ(dialog.grpEncoderInfo->isVisibleTo(dialog.pnlCtrInfo), c.encoder);
+            EXPECT_EQ(dialog.pnlTransferMode->isVisibleTo(dialog.pnlCtrInfo), c.transfer);
+        }
+        return int(QDialog::Rejected);
+    });
+    window->btnChannel->click();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 }
 
 QL_BOTH_PROGRAMS(CounterPage);
