@@ -68,9 +68,10 @@ bool setCounterProp(const char* entry, uint32_t board, bool group, uint32_t chan
     });
 }
 
-// The bytes of a DI property record that report the board's capabilities: per-bit filters
-// and 32-bit inputs. The other bytes keep what was last written.
+// The bytes of a DI property record that report the board's capabilities: per-bit filters,
+// outputs on the high byte and 32-bit inputs. The other bytes keep what was last written.
 inline constexpr size_t kDiFilterSupportedByte = 0;
+inline constexpr size_t kDiOutputSupportedByte = 1;
 inline constexpr size_t kDiSupport32bitByte = 2;
 
 template <class Record>
@@ -81,11 +82,13 @@ bool getDiProp(const char* entry, uint32_t board, bool group, uint32_t channel, 
         p.DiFilterSupported = ref.board.def.diFilter;
         p.Support32bit = ref.board.def.di32;
         deref(prop) = p;
+        reinterpret_cast<uint8_t*>(&deref(prop))[kDiOutputSupportedByte] = ref.board.def.dioOut;
     });
 }
 
 // Stores the first `bytes` bytes of a DI property record. A record that asks for 32-bit
-// inputs (its capability byte set) on a board without the DI expansion module is refused.
+// inputs (its capability byte set) on a board without the DI expansion module, or enables
+// the high-byte outputs on a board without them, is refused.
 inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t channel,
                       const void* prop, size_t bytes) {
     return lib().call(entry, board, [&](SimLibrary& s) {
@@ -93,6 +96,9 @@ inline bool setDiProp(const char* entry, uint32_t board, bool group, uint32_t ch
         const ChannelRef ref = s.channel(board, group, ChannelKind::DI, channel);
         const auto* in = static_cast<const uint8_t*>(prop);
         if (in[kDiSupport32bitByte] && !ref.board.def.di32) throw SimFail{QlError::InvalidValue};
+        const size_t enable = diOutputBytes(ref.board.flavour).enable;
+        if (bytes > enable && in[enable] && !ref.board.def.dioOut)
+            throw SimFail{QlError::InvalidValue};
         auto& property = ref.board.di[ref.local].property;
         std::copy(in, in + std::min(bytes, property.size()), property.begin());
     });

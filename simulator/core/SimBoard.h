@@ -52,6 +52,14 @@ struct DiChannel {
     std::array<uint8_t, 492> property{}; // property record as last written
 };
 
+// Where a DI property record holds its high-byte output enable and mask.
+struct DiOutputBytes {
+    size_t enable, mask;
+};
+constexpr DiOutputBytes diOutputBytes(Flavour flavour) {
+    return flavour == Flavour::Daq ? DiOutputBytes{3, 4} : DiOutputBytes{4, 5};
+}
+
 // A record kept as the bytes last written: stored over its first bytes, read back from them.
 template <size_t N, class Record> void storeBytes(std::array<uint8_t, N>& to, const Record& from) {
     static_assert(sizeof(Record) <= N);

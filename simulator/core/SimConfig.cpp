@@ -59,6 +59,7 @@ const Key kBoardKeys[] = {
     {"di32", &BoardDef::di32},
     {"ctr_filter", &BoardDef::ctrFilter},
     {"di_filter", &BoardDef::diFilter},
+    {"dio_out", &BoardDef::dioOut},
     {"ai_pair", &BoardDef::aiPair},
     {"packed", &BoardDef::packed},
     {"pxi", &BoardDef::pxi},
@@ -273,6 +274,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         adj.subCtrSupport = true;
         adj.ctrAdj = true;
         adj.di = 1;
+        adj.dioOut = true;
         adj.maxRate = 100000;
         adj.timebase = 80000000;
         c.boards.push_back(adj);
@@ -304,6 +306,7 @@ SimConfig defaultSimConfig(Flavour flavour) {
         standard.rs485 = true;
         standard.uart = true;
         standard.ctrClkOut = true;
+        standard.dioOut = true;
         standard.extPll = true;
         standard.maxRate = 204800;
         standard.resolution = 24;

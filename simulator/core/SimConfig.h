@@ -54,6 +54,7 @@ struct BoardDef {
     bool di32 = false;      // DI expansion module fitted: 32-bit inputs
     bool ctrFilter = true;  // counter input filters can be set
     bool diFilter = true;   // per-bit DI filters can be set
+    bool dioOut = false;    // DI channels can drive their high byte as outputs
     bool aiPair = false;    // daq: channel i has a partner channel i + 8
     bool packed = false;    // dsa: samples arrive packed as 16-bit values
     bool pxi = false;       // PXI form factor: slot ID and trigger bus devices

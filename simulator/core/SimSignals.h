@@ -67,6 +67,11 @@
 // Digital input c of board b: diWord(b, c, n), bit k for line k; the low 16 bits count the
 // scans, the high 16 bits name the channel. A channel not set to 32 bits delivers only the
 // low 16 bits.
+// Digital outputs: a board with DIO outputs drives bits 8..15 of a DI channel from its
+// property record when that record's output-enable byte is set and the board's DIO-output
+// parameter (1301) is on: the word then reads (diWord & ~0xFF00) | mask << 8. The record's
+// output-enable and mask bytes are 3 and 4 on data-acquisition boards, 4 and 5 on
+// dynamic-signal boards; byte 1 reports whether the channel can drive outputs.
 
 #include <cmath>
 #include <cstdint>

@@ -295,6 +295,8 @@ public:
         uint32_t board;
         uint32_t channel;
         bool use32bit;
+        bool outputs; // bits 8..15 driven by the mask
+        uint32_t mask;
     };
 
     DiStream(std::vector<Column> columns, RingShape shape)
@@ -305,7 +307,9 @@ public:
         for (uint32_t j = 0; j < scanSize(); ++j)
             for (uint32_t c = 0; c < columns(); ++c) {
                 const Column& col = columns_[c];
-                *out++ = diWord(col.board, col.channel, firstScan(block) + j, col.use32bit);
+                const uint32_t word =
+                    diWord(col.board, col.channel, firstScan(block) + j, col.use32bit);
+                *out++ = col.outputs ? (word & ~0xFF00u) | col.mask << 8 : word;
             }
     }
 
@@ -315,8 +319,13 @@ private:
 
 std::unique_ptr<Stream> makeDi(const Board& b, uint32_t boardNo, RingShape shape) {
     std::vector<DiStream::Column> columns;
-    for (uint32_t ch : b.registered[size_t(ChannelKind::DI)])
-        columns.push_back({boardNo, ch, loadBytes<TQlChannelDI>(b.di[ch].record).Use32bit != 0});
+    const DiOutputBytes at = diOutputBytes(b.flavour);
+    const bool outputsOn = b.def.dioOut && b.params.raw(QlParam::DioOutput) != 0;
+    for (uint32_t ch : b.registered[size_t(ChannelKind::DI)]) {
+        const auto& property = b.di[ch].property;
+        columns.push_back({boardNo, ch, loadBytes<TQlChannelDI>(b.di[ch].record).Use32bit != 0,
+                           outputsOn && property[at.enable] != 0, property[at.mask]});
+    }
     return std::make_unique<DiStream>(std::move(columns), shape);
 }
 

@@ -105,8 +105,9 @@ bool setSuper(const char* entry, uint32_t board, bool group, uint32_t channel,
     });
 }
 
-// The plain DI property setters take the head of the record, as the dynamic-signal library's do.
-constexpr size_t kPropDIHeadBytes = sizeof(dsa::TQlChannelPropDIHead);
+// The plain DI property setters take a copy of the record's first six bytes: its
+// capabilities and the high-byte output enable and mask.
+constexpr size_t kPropDIHeadBytes = 6;
 
 // The short counter property: the two capability bytes, then a reset request.
 bool getShortProp(const char* entry, uint32_t board, bool group, uint32_t channel, uint8_t* prop) {

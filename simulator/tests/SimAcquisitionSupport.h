@@ -28,6 +28,7 @@ sub_ctr = 2
 sub_ctr_support = 1
 di = 1
 di32 = 1
+dio_out = 1
 resolution = 24
 timebase = 80000000
 max_rate = 200000

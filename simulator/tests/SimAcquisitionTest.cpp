@@ -239,6 +239,35 @@ TEST_P(SimAcquisition, SourceSelectionAndInversionChangeWhatACounterCounts) {
     }
 }
 
+// The output mask of a DI channel drives its bits 8..15 while the board's DIO-output
+// parameter is on; without it the inputs read as ever.
+TEST_P(SimAcquisition, DigitalOutputsDriveTheHighByte) {
+    const size_t enable = daq() ? 3 : 4, mask = enable + 1;
+    dsa::TQlChannelPropDIHead head{};
+    head.Bytes[enable] = 1;
+    head.Bytes[mask] = 0x81;
+    ASSERT_TRUE(daq() ? QlSyncSetChannelPropDIDaq(0, 0, head.Bytes)
+                      : QlSyncSetChannelPropDIDsa(0, 0, head))
+        << lastError();
+    addDi(0, true);
+    for (const bool outputs : {true, false}) {
+        SCOPED_TRACE(outputs);
+        ASSERT_TRUE(QlSetParam(0, QlParam::DioOutput, outputs)) << lastError();
+        configureAndStart();
+        ASSERT_TRUE(advanceBlocks(0, 1));
+        RecordArrays ai, ctr, di(1);
+        ASSERT_TRUE(readEx(ai, ctr, di)) << lastError();
+        Mismatches bad;
+        for (uint32_t j = 0; j < kScans; ++j) {
+            const uint32_t word = diWord(0, 0, j, true);
+            bad.check(sampleAt<uint32_t>(di.pos[0], j),
+                      outputs ? (word & ~0xFF00u) | 0x8100u : word, "scan " + std::to_string(j));
+        }
+        EXPECT_EQ(bad.count, 0) << bad.first;
+        ASSERT_TRUE(QlSyncStop(0));
+    }
+}
+
 TEST_P(SimAcquisition, BlocksContinueAcrossTheRingAndStartOverWithEachRun) {
     addAi(0);
     addCounter({0, 0});

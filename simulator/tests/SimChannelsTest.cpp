@@ -21,6 +21,7 @@ sub_ctr = 2
 sub_ctr_support = 1
 di = 1
 di32 = 1
+dio_out = 1
 ctr_clk_out = 1
 [board]
 model = 0x4210
@@ -297,9 +298,11 @@ TEST_P(SimChannels, DigitalInputsCheckWidthAndFilters) {
     EXPECT_EQ(props(1), (std::array<uint8_t, 2>{0, 0}));
 }
 
-// A DI property record written keeps its bytes, apart from the two the board reports; asking
-// for 32-bit inputs on a board without the expansion is refused.
+// A DI property record written keeps its bytes (as far as the entry takes them), apart from
+// those the board reports itself; 32-bit inputs or outputs on a board without them are
+// refused.
 TEST_P(SimChannels, DigitalInputPropertiesRoundTrip) {
+    const size_t enable = daq() ? 3 : 4, mask = enable + 1;
     const auto get = [&](uint32_t channel) {
         std::array<uint8_t, 492> bytes{};
         EXPECT_TRUE(daq()
@@ -315,21 +318,28 @@ TEST_P(SimChannels, DigitalInputPropertiesRoundTrip) {
     };
     for (uint32_t channel : {0u, 1u}) {
         SCOPED_TRACE(channel);
+        const bool capable = channel == 0; // the master has the expansion and the outputs
         dsa::TQlChannelPropDIHead head{};
-        head.Bytes[1] = 0x5A;
-        head.Bytes[39] = 0xA5;
-        ASSERT_TRUE(set(channel, head)) << lastError();
+        head.Bytes[enable] = 1;
+        head.Bytes[mask] = 0x81;
+        head.Bytes[39] = 0x3C;
+        EXPECT_EQ(set(channel, head), capable);
+        if (!capable) {
+            EXPECT_EQ(lastError(), QlError::InvalidValue) << "outputs the board lacks";
+            head.Bytes[enable] = 0;
+            ASSERT_TRUE(set(channel, head)) << lastError();
+        }
         const auto back = get(channel);
-        EXPECT_EQ(back[1], 0x5A);
-        EXPECT_EQ(back[39], 0xA5);
-        EXPECT_EQ(back[40], 0) << "past the head";
-        const uint8_t capable = channel == 0;
+        EXPECT_EQ(back[enable], head.Bytes[enable]);
+        EXPECT_EQ(back[mask], 0x81);
+        EXPECT_EQ(back[39], daq() ? 0 : 0x3C) << "the data-acquisition entry takes six bytes";
         EXPECT_EQ(back[0], capable) << "filters: the board's own";
+        EXPECT_EQ(back[1], capable) << "outputs: the board's own";
         EXPECT_EQ(back[2], capable) << "32-bit inputs: the board's own";
         head.Bytes[2] = 1;
-        EXPECT_EQ(set(channel, head), channel == 0);
-        if (channel == 1) {
-            EXPECT_EQ(lastError(), QlError::InvalidValue);
+        EXPECT_EQ(set(channel, head), capable);
+        if (!capable) {
+            EXPECT_EQ(lastError(), QlError::InvalidValue) << "32-bit inputs the board lacks";
         }
     }
 }
