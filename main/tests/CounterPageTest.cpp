@@ -213,7 +213,9 @@ TEST_P(CounterPage, ClockOutputsAreSentAndCounted) {
                 auto& boards = control<QListWidget>(d, "lstCounterBoardList");
                 ASSERT_EQ(boards.count(), 1);
                 boards.setCurrentRow(0);
-                click(d, "chkUseCtrClkOut0");
+                // The board keeps its parameters: the output may be on from the last case.
+                if (!control<QCheckBox>(d, "chkUseCtrClkOut0").isChecked())
+                    click(d, "chkUseCtrClkOut0");
                 control<QLineEdit>(d, "edCtrClkOutHigh0").setText(QString::number(c.high));
                 Q_EMIT control<QLineEdit>(d, "edCtrClkOutHigh0").textEdited({});
                 control<QLineEdit>(d, "edCtrClkOutLow0").setText(QString::number(c.low));

@@ -238,7 +238,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
             columns.push_back({Form::Count, ch,
                                on ? (fast ? kClockOutTimebaseHz * clock.divisor : 1) : 0, 0,
                                fast ? clock.timebase * width : width, s.down, b.def.ctrPreset, 0,
-                               b.ctr[ch].resets});
+                               b.ctr[ch].resetCount()});
         } else {
             switch (s.kind) {
             case 2:
