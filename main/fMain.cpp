@@ -291,7 +291,7 @@ QWidget* TfrmMain::buildDisplayGroup() {
     }
     chkRawBin->setChecked(true);
     // The time the reading loop takes for a pass, in seconds.
-    Edit4 = named<QLineEdit>("Edit4");
+    Edit4 = named<QLineEdit>("Edit4", box);
     Edit4->setReadOnly(true);
     Edit4->setVisible(!isDsa());
     if (!isDsa()) {
