@@ -148,6 +148,7 @@ void TfrmMain::buildForm() {
     onSignal(this, btnReadWriteCTR, &QPushButton::clicked, [this] { btnReadWriteCTRClick(); });
     if (btnReadWriteI2C)
         onSignal(this, btnReadWriteI2C, &QPushButton::clicked, [this] { btnReadWriteI2CClick(); });
+    onSignal(this, btnDOTerm, &QPushButton::clicked, [this] { btnDOTermClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -235,6 +236,11 @@ QWidget* TfrmMain::buildBoardGroup() {
     }
     registerTools->addWidget(btnRunScript);
     layout->addLayout(registerTools);
+    auto* terminals = new QHBoxLayout;
+    btnDOTerm = named<QPushButton>("btnDOTerm", QStringLiteral("DO Term."));
+    terminals->addWidget(btnDOTerm);
+    terminals->addStretch(1);
+    layout->addLayout(terminals);
     return box;
 }
 

@@ -42,6 +42,7 @@ class TAcqThread;
 class TCalToolsPage;
 class TCurrPosThread;
 class TfrmClockSetup;
+class TfrmDOTerm;
 class TEventObject;
 class TfrmReadWriteRegCtr;
 class TfrmReadWriteRegI2C;
@@ -84,6 +85,7 @@ public:
     void btnRunScriptClick();    // the one script runner
     void btnReadWriteCTRClick(); // the kept I2C (data-acquisition) or counter register window
     void btnReadWriteI2CClick(); // the kept I2C window (dynamic-signal program)
+    void btnDOTermClick();       // the kept digital output terminal
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -186,6 +188,8 @@ public:
     QPointer<TfrmRunScript> FRunScript;     // cleared when the runner is closed
     TfrmReadWriteRegCtr* FReadWriteRegCtr = nullptr;
     TfrmReadWriteRegI2C* FReadWriteRegI2C = nullptr;
+    QPushButton* btnDOTerm;
+    QPointer<TfrmDOTerm> FDOTerm; // cleared when the data-acquisition program's window closes
 
     QTabWidget* PageControl;
     TCalToolsPage* FCalTools = nullptr; // the "Dev" page: EEPROM, adjustment and calibration tools

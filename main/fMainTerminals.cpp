@@ -1,0 +1,16 @@
+// The main window's terminal buttons.
+
+#include "main/fMain.h"
+
+#include "platform/Dialogs.h"
+#include "terminals/fDoTerm.h"
+
+void TfrmMain::btnDOTermClick() {
+    const TBoardInfo* info = SelectedBoardInfo();
+    if (!info) return;
+    // These dynamic-signal models have no digital outputs.
+    if (isDsa() && (info->SpecInfo.ModelNo & 0x8000) != 0)
+        return dialogs().showMessage(this, QStringLiteral("This board has no digital outputs"));
+    if (!FDOTerm) FDOTerm = new TfrmDOTerm(Host(), this);
+    FDOTerm->Open(SelectedBoardNo);
+}
