@@ -111,8 +111,9 @@ void TAcqThread::StartSequence() {
 void TAcqThread::EndSequence(bool failed) {
     FStarted = false;
     FCapture.reset();
-    // A run that a failure ended leaves no group acquiring behind it.
-    if (isDsa() || (failed && FGroupRuns)) StopGroup();
+    // A run that a failure ended leaves no group acquiring behind it; a group whose start was
+    // refused has nothing to stop.
+    if (FGroupRuns && (isDsa() || failed)) StopGroup();
 }
 
 int TAcqThread::DisplayCount(const TRunOptions& options) const {

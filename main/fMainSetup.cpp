@@ -3,6 +3,7 @@
 
 #include "main/fMain.h"
 
+#include "acquisition/ReadThread.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
 #include "calibration/frmShiftRegCtrlDialog.h"
@@ -27,8 +28,9 @@ void TfrmMain::btnClockSetupClick() {
 }
 
 void TfrmMain::btnEtcSetupClick() {
-    // Regrouping or switching the boards under a running acquisition is not on.
-    if (SelectedBoardNo < 0 || FReadThread) return;
+    // Regrouping or switching the boards under a running acquisition is not on; a run that
+    // has ended (also by a failure) leaves its finished thread behind.
+    if (SelectedBoardNo < 0 || (FReadThread && !FReadThread->isFinished())) return;
     if (!isDsa()) SelectBoard();
     TfrmEtcSetup dialog(FProgram, Host(), this);
     dialog.FCurrBoardNo = SelectedBoardNo;

@@ -422,6 +422,7 @@ TEST_P(DsaChannelDialog, OkSendsGainAndAmplifierSettingsAndTheBoardWideExcitatio
     dsa::TQlChannelProp on = propOnBoard(3);
     on.CurrentOnOff = 0;
     ASSERT_TRUE(QlSyncSetChannelPropDsa(board(), 3, on));
+    ASSERT_TRUE(QlSyncUpdateParams(board(), QlUpdate::AiChannelProps));
     openChannels([&](QDialog& d) {
         EXPECT_FALSE(control<QFrame>(d, "pnlAIProp").isHidden()) << "the last board is packed";
         tick(d, {1, 3, 5});

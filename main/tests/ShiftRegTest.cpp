@@ -132,4 +132,25 @@ TEST_P(ShiftReg, SettingsFileValuesAreCheckedWhenRead) {
     EXPECT_EQ(w.FShiftRegData.AnalogAndDioVal[4].AmpGainIdx, 2);
 }
 
+// Ok loads the shift registers of the dialog's board, not of the board that leads the group:
+// its ICP current flows only then. Cancel loads nothing.
+TEST_P(ShiftReg, OkLoadsTheDialogsBoard) {
+    if (daq()) GTEST_SKIP() << "dynamic-signal boards only";
+    const auto status = [](uint32_t ch) {
+        dsa::TQlChannelPropICP icp{};
+        EXPECT_TRUE(QlGetAIChannelPropICP(1, ch, &icp));
+        return icp.IcpStatus;
+    };
+    const auto currentOn = [](TfrmShiftRegCtrlDlg& d) {
+        d.findChild<QComboBox*>("cmbIcpCh2")->setCurrentIndex(0); // "ON"
+        d.btnApply->click();
+    };
+    runDialog(currentOn, false);
+    EXPECT_EQ(status(2), 0) << "cancelled";
+    runDialog(currentOn, true);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    EXPECT_EQ(status(2), 1);
+    EXPECT_EQ(status(0), 0) << "left off";
+}
+
 QL_BOTH_PROGRAMS(ShiftReg);

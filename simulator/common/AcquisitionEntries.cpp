@@ -4,7 +4,8 @@
 // Start (QlSyncStart for the group a master leads, QlStart for a board on its own): 513 when
 // a board of it already acquires (also after a failure, until it is stopped or configured
 // again), 515 without any registered channel, 517 when a board was not configured
-// (QlSyncConfigure / QlConfigure), 1794 for a block count out of 2..1024, 772 for a scan size
+// (QlSyncConfigure / QlConfigure) or a slave's clock divisor does not fit the leader's clock
+// (simulator/Parameters.md), 1794 for a block count out of 2..1024, 772 for a scan size
 // or rate out of range, 1793 when there is no memory for the rings. Every board samples on
 // the leader's clock (its parameter 272 or 257/259), with the leader's scan size (258) and
 // block count (263); channel lists and channel settings are taken as they are at the start.

@@ -27,6 +27,8 @@ struct AiChannel {
     uint16_t acCoupling = 0;
     uint16_t ampGain = 0;
     uint8_t currentOnOff = 1; // ICP current off
+    // The ICP current source as the front end's shift-register chain was last loaded.
+    bool icpCurrent = false;
     uint8_t singleEnded = 0;
     uint16_t icpControl = 0;
 };

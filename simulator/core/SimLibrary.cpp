@@ -172,6 +172,10 @@ void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
         if (*b.counterReset < b.ctr.size()) b.ctr[*b.counterReset].requestReset();
         b.counterReset.reset();
     }
+    // Loads the amplifier boards' shift-register chain: the ICP current follows the settings.
+    if (selector & QlUpdate::AiChannelProps)
+        for (AiChannel& c : b.ai)
+            c.icpCurrent = c.currentOnOff == 0;
 }
 
 void SimLibrary::syncUpdateParams(uint32_t master, uint32_t selector) {
@@ -335,6 +339,9 @@ void SimLibrary::start(uint32_t no, bool isGroup) {
     // Every board runs on the leader's clock, scan size and ring size.
     const Board& lead = board(no);
     checkAcquisitionParams(lead);
+    for (uint32_t member : members)
+        if (member != no && !board(member).params.followsClock(lead.params.clockDivisor()))
+            throw SimFail{QlError::CannotStart};
     AcquisitionSetup setup;
     setup.leader = no;
     setup.group = isGroup;

@@ -135,6 +135,11 @@ double ParamStore::clockDivisor() const {
     return externalClock() ? double(std::max(1u, raw(ExtClockDivisor))) : divisor_;
 }
 
+bool ParamStore::followsClock(double leaderDivisor) const {
+    if (!known(SlaveClockDivisor)) return true;
+    return std::fmod(leaderDivisor, double(raw(SlaveClockDivisor))) == 0;
+}
+
 void ParamStore::add(uint32_t id, uint32_t value, Kind kind, bool capable, bool needsCapability) {
     values_[id] = Entry{value, kind, needsCapability, capable};
 }

@@ -37,6 +37,9 @@ public:
     double timebase() const;
     double clockDivisor() const;
     bool externalClock() const;
+    // Whether this board, as a slave, can sample on a leader's clock whose rate divisor is
+    // `leaderDivisor`: its slave clock divider must split that divisor into whole counts.
+    bool followsClock(double leaderDivisor) const;
 
     // The settings the board keeps while powered (every value a program can write), as
     // (id, value) pairs; restore() takes them back, skipping identifiers this store cannot

@@ -23,7 +23,7 @@ namespace {
 constexpr uint8_t kGainCodes = 5;     // x1 .. x16
 constexpr uint16_t kAcCouplings = 3;  // 3.4 Hz, 0.15 Hz, DC
 constexpr uint16_t kIcpLevels = 2;    // 4 mV, 8 mV
-constexpr uint16_t kIcpCurrentOk = 1; // ICP status: current flows
+constexpr uint16_t kIcpCurrentOk = 1; // ICP status: current flows (simulator/Parameters.md)
 
 bool isOlderModel(uint32_t model) {
     return model >= 0x121A && model <= 0x121C;
@@ -96,7 +96,7 @@ bool getIcp(const char* entry, uint32_t board, bool group, uint32_t channel,
         const ChannelRef ref = ampChannel(s, board, group, channel);
         const AiChannel& c = ref.board.ai[ref.local];
         deref(icp) =
-            dsa::TQlChannelPropICP{c.icpControl, uint16_t(c.currentOnOff == 0 ? kIcpCurrentOk : 0)};
+            dsa::TQlChannelPropICP{c.icpControl, uint16_t(c.icpCurrent ? kIcpCurrentOk : 0)};
     });
 }
 

@@ -150,6 +150,9 @@ TEST_P(SimChannels, AnalogPropertiesRoundTrip) {
         ASSERT_TRUE(QlSyncSetAIChannelPropICP(0, 16, &icp));
         ASSERT_TRUE(QlSyncGetAIChannelPropICP(0, 16, &icp));
         EXPECT_EQ(icp.ICPControl, 1);
+        EXPECT_EQ(icp.IcpStatus, 0) << "the front end is not loaded yet";
+        ASSERT_TRUE(QlSyncUpdateParams(0, QlUpdate::AiChannelProps));
+        ASSERT_TRUE(QlSyncGetAIChannelPropICP(0, 16, &icp));
         EXPECT_EQ(icp.IcpStatus, 1) << "current switched on";
 
         // The master has no amplifier: its settings are not taken, and it has no ICP.

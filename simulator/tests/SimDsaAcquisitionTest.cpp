@@ -3,6 +3,8 @@
 
 #include "simulator/tests/SimAcquisitionSupport.h"
 
+#include <bit>
+
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -90,6 +92,39 @@ TEST_P(SimDsaAcquisition, TheSkippingReadLeavesOutBlocksAndNamesTheRing) {
     ASSERT_TRUE(readSkipping(ai, ctr, di));
     EXPECT_EQ(sampleAt<int32_t>(ctr.pos[0], 0), int32_t(9 * kScans));
     EXPECT_EQ(QlGetCurrentPosEx(0), int64_t(12 * kScans)) << "the reader has moved past block 11";
+}
+
+// A slave samples on the leader's clock through its own divider (simulator/Parameters.md):
+// the leader's rate divisor (80 MHz over the rate) must be a whole multiple of it.
+TEST_P(SimDsaAcquisition, ASlavesClockDivisorMustFitTheLeadersClock) {
+    const struct {
+        const char* name;
+        uint32_t board, slaveDivisor;
+        float rate;
+        bool starts;
+    } cases[] = {
+        {"power-on divisor", 1, 1, 1000, true},
+        {"80000 splits into 128s", 1, 128, 1000, true},
+        {"80000 does not split into 256s", 2, 256, 1000, false},
+        {"80000 does not split into 3s", 1, 3, 1000, false},
+        {"the leader's own divisor is not used", 0, 3, 1000, true},
+        {"128000 at 625 Hz splits into 256s", 2, 256, 625, true},
+    };
+    addAi(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t b = 0; b < 3; ++b)
+            ASSERT_TRUE(
+                QlSetParam(b, QlParam::SlaveClockDivisor, b == c.board ? c.slaveDivisor : 1));
+        ASSERT_TRUE(QlSyncSetParam(0, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(c.rate)));
+        ASSERT_TRUE(QlSyncConfigure(0)) << lastError();
+        EXPECT_EQ(QlSyncStart(0), c.starts) << lastError();
+        if (!c.starts) {
+            EXPECT_EQ(lastError(), QlError::CannotStart);
+            EXPECT_EQ(QlGetCurrentPos(c.board), -1) << "no board of the group started";
+        }
+        QlSyncStop(0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SimDsaAcquisition, ::testing::Values(Program::Dsa), programName);
