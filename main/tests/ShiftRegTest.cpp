@@ -145,6 +145,9 @@ TEST_P(ShiftReg, OkLoadsTheDialogsBoard) {
         d.findChild<QComboBox*>("cmbIcpCh2")->setCurrentIndex(0); // "ON"
         d.btnApply->click();
     };
+    open();
+    window->chkUseMasterSlave->click();
+    ASSERT_EQ(window->SyncBoardNo, 0) << "board 0 leads the group";
     runDialog(currentOn, false);
     EXPECT_EQ(status(2), 0) << "cancelled";
     runDialog(currentOn, true);
