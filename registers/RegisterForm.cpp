@@ -50,6 +50,18 @@ TDataTypeGroup MakeDataTypeGroup(TRegDataType initial) {
     return g;
 }
 
+TBoardSelectGroup MakeBoardSelectGroup() {
+    TBoardSelectGroup g;
+    g.box = named<QGroupBox>("grpBoardSel", QStringLiteral("Board Select"));
+    g.rbMain = named<QRadioButton>("rbMain", QStringLiteral("Main"));
+    g.rbSub = named<QRadioButton>("rbSub", QStringLiteral("Sub"));
+    g.rbMain->setChecked(true);
+    auto* layout = new QVBoxLayout(g.box);
+    layout->addWidget(g.rbMain);
+    layout->addWidget(g.rbSub);
+    return g;
+}
+
 uint32_t HexEntry(const QLineEdit* edit) {
     return uint32_t(HexToInt(edit->text().trimmed()));
 }

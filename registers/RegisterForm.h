@@ -1,7 +1,7 @@
 #pragma once
 
 // The parts the register windows share: the "Read/Write" group with address, data and the
-// two buttons, the "Data Type" group, and the hexadecimal entry rule.
+// two buttons, the "Data Type" group, the "Board Select" group, and the hexadecimal entry rule.
 
 #include "registers/RegisterAccess.h"
 
@@ -29,6 +29,14 @@ struct TDataTypeGroup {
     TRegDataType selected() const;
 };
 TDataTypeGroup MakeDataTypeGroup(TRegDataType initial);
+
+// Main or sub board, main preselected.
+struct TBoardSelectGroup {
+    QGroupBox* box;
+    QRadioButton* rbMain;
+    QRadioButton* rbSub;
+};
+TBoardSelectGroup MakeBoardSelectGroup();
 
 // The edit's text without surrounding blanks, read as hexadecimal without prefix; raises the
 // platform's conversion error when it is none.

@@ -57,13 +57,10 @@ TfrmReadWriteRegCtr::TfrmReadWriteRegCtr(Program program, std::function<void(boo
 
     auto* outer = new QHBoxLayout(this);
     if (daq) {
-        grpBoardSel = named<QGroupBox>("grpBoardSel", QStringLiteral("Board Select"));
-        rbMain = named<QRadioButton>("rbMain", QStringLiteral("Main"));
-        rbSub = named<QRadioButton>("rbSub", QStringLiteral("Sub"));
-        rbMain->setChecked(true);
-        auto* boards = new QVBoxLayout(grpBoardSel);
-        boards->addWidget(rbMain);
-        boards->addWidget(rbSub);
+        const TBoardSelectGroup boards = MakeBoardSelectGroup();
+        grpBoardSel = boards.box;
+        rbMain = boards.rbMain;
+        rbSub = boards.rbSub;
         grpChipSel = named<QGroupBox>("grpChipSel", QStringLiteral("Chip Select"));
         auto* chips = new QVBoxLayout(grpChipSel);
         for (int i = 0; i < 7; ++i) {

@@ -33,13 +33,10 @@ TfrmReadWriteRegI2C::TfrmReadWriteRegI2C(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("I2C Read / Write"));
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
 
-    grpBoardSel = named<QGroupBox>("grpBoardSel", QStringLiteral("Board Select"));
-    rbMain = named<QRadioButton>("rbMain", QStringLiteral("Main"));
-    rbSub = named<QRadioButton>("rbSub", QStringLiteral("Sub"));
-    rbMain->setChecked(true);
-    auto* boards = new QVBoxLayout(grpBoardSel);
-    boards->addWidget(rbMain);
-    boards->addWidget(rbSub);
+    const TBoardSelectGroup boards = MakeBoardSelectGroup();
+    grpBoardSel = boards.box;
+    rbMain = boards.rbMain;
+    rbSub = boards.rbSub;
 
     grpChipSel = named<QGroupBox>("grpChipSel", QStringLiteral("Chip Select"));
     rbRegister = named<QRadioButton>("rbRegister", QStringLiteral("Register"));
