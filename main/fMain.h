@@ -13,8 +13,8 @@
 #include "board/Program.h"
 #include "platform/ChartWidget.h"
 #include "platform/HandOver.h"
+#include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -233,8 +233,8 @@ public:
     // The run's reading loop (one of two kinds) and its position monitor.
     std::unique_ptr<TAcqThread> FReadThread;
     std::unique_ptr<TCurrPosThread> FCurrPosThread;
-    // Where the position monitor writes its log: the program's own folder.
-    QString FLogFolder = QCoreApplication::applicationDirPath();
+    // Where the position monitor writes its log: the program's own folder when writable.
+    QString FLogFolder = writableProgramFolder();
     // Where the calibration tools keep their backups.
     QString FDataFolder = DefaultDataFolder();
     static QString DefaultDataFolder();

@@ -3,14 +3,13 @@
 #include "main/fMain.h"
 
 #include "calibration/CalToolsPage.h"
+#include "platform/Paths.h"
 
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTabWidget>
 
 QString TfrmMain::DefaultDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/eeprom-backups");
+    return programDataFolder() + QStringLiteral("/eeprom-backups");
 }
 
 void TfrmMain::buildCalibrationPage() {

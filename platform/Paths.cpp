@@ -1,5 +1,10 @@
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <algorithm>
 
 namespace {
@@ -35,4 +40,29 @@ QString localPath(const QString& windowsStylePath) {
         return inCurrentFolder(result.mid(rest));
     }
     return result;
+}
+
+QString writableProgramFolder(const QString& ownFolder, const QString& programName) {
+    if (QFileInfo(ownFolder).isWritable()) return ownFolder;
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + programName;
+    QDir().mkpath(data);
+    return data;
+}
+
+namespace {
+
+QString programName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace
+
+QString writableProgramFolder() {
+    return writableProgramFolder(QCoreApplication::applicationDirPath(), programName());
+}
+
+QString programDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+           programName();
 }

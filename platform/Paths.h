@@ -8,3 +8,13 @@
 // folder ("./rs485.log"); other relative paths get '/' for '\'. POSIX paths (no
 // backslash, no drive letter) and paths starting with '/' are returned unchanged.
 QString localPath(const QString& windowsStylePath);
+
+// The folder for files the program writes beside itself (store file, scripts, logs): the
+// program's own folder when it is writable, as in a build folder; otherwise, as for an
+// installed program, the user's data folder for it ($XDG_DATA_HOME/<program>), created when
+// missing. `programName` defaults to the executable's name.
+QString writableProgramFolder(const QString& ownFolder, const QString& programName);
+QString writableProgramFolder();
+
+// The user's data folder for this program, $XDG_DATA_HOME/<executable name> (not created).
+QString programDataFolder();

@@ -1,6 +1,7 @@
 #include "registers/fRunScript.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "platform/WindowKit.h"
 #include "registers/RegisterScript.h"
 
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -34,11 +34,7 @@ const QStringList kOwnLogs = {QStringLiteral("log_1616.txt"), QStringLiteral("lo
 } // namespace
 
 QString TfrmRunScript::ScriptFolder() {
-    const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable()) return own;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data;
+    return writableProgramFolder();
 }
 
 TfrmRunScript::TfrmRunScript(Program program, QWidget* parent, QString folder)

@@ -1,5 +1,8 @@
 #include "platform/Paths.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 TEST(Paths, MapsWindowsNamesIntoTheCurrentFolder) {
@@ -35,4 +38,20 @@ TEST(Paths, IsIdempotent) {
         const QString once = localPath(QString::fromLatin1(path));
         EXPECT_EQ(localPath(once), once) << "path " << path;
     }
+}
+
+TEST(Paths, ProgramFolderFallsBackToTheUsersDataFolder) {
+    QTemporaryDir own;
+    QTemporaryDir data;
+    ASSERT_TRUE(own.isValid() && data.isValid());
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    // A writable program folder is used as it is.
+    EXPECT_EQ(writableProgramFolder(own.path(), QStringLiteral("QLdaqTest")), own.path());
+    // A folder the user cannot write (here: one that does not exist) gives the data folder,
+    // created on the way.
+    const QString fallback =
+        writableProgramFolder(own.path() + QStringLiteral("/missing"), QStringLiteral("QLdaqTest"));
+    EXPECT_EQ(fallback, data.path() + QStringLiteral("/QLdaqTest"));
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
+    qunsetenv("XDG_DATA_HOME");
 }
