@@ -1,11 +1,5 @@
-#include "main/fMain.h"
-
-#include <QApplication>
+#include "main/ProgramStart.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TARVI-1616 Test(x64)"));
-    TfrmMain window(Program::Daq);
-    window.show();
-    return QApplication::exec();
+    return RunProgram(Program::Daq, argc, argv);
 }

@@ -1,11 +1,5 @@
-#include "main/fMain.h"
-
-#include <QApplication>
+#include "main/ProgramStart.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TARVI-DSA Test"));
-    TfrmMain window(Program::Dsa);
-    window.show();
-    return QApplication::exec();
+    return RunProgram(Program::Dsa, argc, argv);
 }
