@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests, the benchmarks and the packaging need.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
   xvfb xauth x11-apps imagemagick clang-format
+  dpkg-dev file lintian
 )
 
 sudo_cmd=()
