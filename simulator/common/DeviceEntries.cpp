@@ -87,14 +87,7 @@ QL_EXPORT bool QlWriteEeprom(uint32_t board) {
 }
 
 QL_EXPORT bool QlSetCalMode(uint32_t board, int32_t mode) {
-    return lib().call(__func__, board, [&](SimLibrary& s) {
-        Board& b = s.board(board);
-        // A dynamic-signal board switches its inputs to one of the modes it keeps calibration for.
-        const bool dsa = b.flavour == Flavour::Dsa;
-        if (mode < 0 || (dsa && uint32_t(mode) >= calModeCount(b)))
-            throw SimFail{QlError::InvalidValue};
-        b.calMode = mode;
-    });
+    return lib().call(__func__, board, [&](SimLibrary& s) { s.setCalMode(board, mode); });
 }
 
 QL_EXPORT bool QlSyncGetEncoderPulseCount(uint32_t board, uint32_t channel, int32_t* pulseCount) {

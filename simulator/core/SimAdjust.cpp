@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace sim {
 namespace {
@@ -12,6 +13,12 @@ namespace {
 constexpr uint32_t kVariantBit = 0x40;
 constexpr uint32_t kDacTop = 4095; // 12-bit threshold DACs
 constexpr uint32_t kPins = TQlBoardAdjChannelProp::PinCount;
+constexpr uint32_t kDsaSmallCircuit = 0x8000; // model bit: the main circuit with four pins
+
+// What the threshold DACs really put out: the characteristic the shipped block describes.
+constexpr double kDacMinMv = -35000, kDacMaxMv = 60000, kDacOffset = 15;
+// The square wave on a comparator pin swings between 0 and 5 V, or +-2.5 V AC coupled.
+constexpr double kPinHighMv = 5000;
 
 struct PinSupport {
     bool adj = false;
@@ -34,13 +41,41 @@ PinSupport expansionPin(uint32_t pin) {
 PinSupport pinSupport(const Board& b, uint32_t unit, uint32_t pin) {
     if (unit == kAdjExpansion) return expansionPin(pin);
     if (isDaq(b)) return pin < 16 ? expansionPin(pin) : PinSupport{};
-    if (b.def.model & 0x8000) return {pin < 4, pin < 3};
+    if (b.def.model & kDsaSmallCircuit) return {pin < 4, pin < 3};
     return {pin < 8, pin < 6};
 }
 
 // The pin whose comparators use DAC entry 0 of group 0.
 uint32_t firstDacPin(const Board& b, uint32_t unit) {
     return unit == kAdjExpansion || isDaq(b) ? 8 : 0;
+}
+
+// The expansion module's source pin of counter c: "Ex_DI11 (Source 7)" ... "Ex_DI31 (Source
+// 2)", then "Ex_Source 1" and "Ex_Source 0".
+uint32_t expansionSourcePin(uint32_t counter) {
+    return counter >= 2 ? 11 + 4 * (7 - counter) : 35 + 4 * (1 - counter);
+}
+
+struct PinRef {
+    uint32_t unit, pin;
+};
+
+// The comparator pin on counter c's source: the main board's circuit where its table names
+// the counter, else the expansion module's.
+std::optional<PinRef> sourcePin(const Board& b, uint32_t counter) {
+    if (hasCntAdj(b, kAdjMain)) {
+        if (isDaq(b) && (counter == 6 || counter == 7))
+            return PinRef{kAdjMain, expansionSourcePin(counter)};
+        const uint32_t counters = b.def.model & kDsaSmallCircuit ? 1 : 2;
+        if (!isDaq(b) && counter < counters) return PinRef{kAdjMain, 3 * counter};
+    }
+    if (hasCntAdj(b, kAdjExpansion) && counter < 8)
+        return PinRef{kAdjExpansion, expansionSourcePin(counter)};
+    return std::nullopt;
+}
+
+double dacMillivolts(uint16_t dac) {
+    return kDacMinMv + (double(dac) - kDacOffset) * (kDacMaxMv - kDacMinMv) / kDacTop;
 }
 
 uint16_t word(const Board& b, uint32_t device, uint32_t address) {
@@ -187,6 +222,20 @@ std::vector<uint8_t> defaultAdjustment(const Board& b, uint32_t unit) {
     deriveDacs(b, unit, p);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&p);
     return {bytes, bytes + sizeof p};
+}
+
+bool sourcePassesEdges(const Board& b, uint32_t counter) {
+    const auto at = sourcePin(b, counter);
+    if (!at) return true;
+    TQlBoardAdjChannelProp p{};
+    std::memcpy(&p, b.loadedAdjustment[at->unit].data(), sizeof p);
+    if (!p.SupportAdj[at->pin]) return true;
+    // The comparator switches high above the high level and low below the low level: the
+    // wave must cross both.
+    const bool ac = p.AdjAcCoupling[at->pin] != 0;
+    const double top = ac ? kPinHighMv / 2 : kPinHighMv, bottom = ac ? -kPinHighMv / 2 : 0;
+    const auto& dac = p.AdjDacVal[at->pin];
+    return dacMillivolts(dac.High) < top && dacMillivolts(dac.Low) > bottom;
 }
 
 uint32_t calModeCount(const Board& b) {

@@ -48,6 +48,10 @@ void setAdjustment(SimLibrary& s, Board& board, uint32_t unit, const TQlBoardAdj
 // The record a board ships with.
 std::vector<uint8_t> defaultAdjustment(const Board& board, uint32_t unit);
 
+// Whether counter c's source sees the edges of its input through the comparator of its pin,
+// with the DAC values and AC/DC switch last loaded; true for a source without one.
+bool sourcePassesEdges(const Board& board, uint32_t counter);
+
 // Calibration modes of a dynamic-signal channel: 10 with the variant bit, 8 with the main
 // counter-adjustment circuit (the ICP gains in modes 5 to 7), else 5.
 uint32_t calModeCount(const Board& board);

@@ -69,6 +69,7 @@ Board::Board(Flavour f, const BoardDef& d)
     ctr.resize(def.ctr);
     di.resize(def.di);
     loadState();
+    loadedAdjustment = adjustment;
     calDacCache = calDac;
     calAdjCache = calAdj;
     calDacDsaCache = calDacDsa;

@@ -88,6 +88,7 @@ struct CalDacDsa {
 
 inline constexpr uint32_t kCalRanges = 4;    // gain ranges of a data-acquisition channel
 inline constexpr uint32_t kCalModesDsa = 10; // calibration modes a dynamic-signal channel keeps
+inline constexpr int32_t kCalModeOff = -1;   // inputs on the connectors, measuring
 inline constexpr uint32_t kAdjRecordBytes = 600;
 inline constexpr uint32_t kMiscBytes = 124;
 
@@ -98,8 +99,8 @@ struct Board {
     BoardDef def;
     ParamStore params;
     bool open = false;
-    bool configured = false; // armed by the last configuration
-    int32_t calMode = 0;     // what the inputs are switched to for calibration; 0 = measuring
+    bool configured = false;       // armed by the last configuration
+    int32_t calMode = kCalModeOff; // the calibration mode whose reference the inputs see
 
     RegisterFile registers;
     std::vector<uint8_t> ports;
@@ -113,6 +114,9 @@ struct Board {
     std::vector<uint32_t> calAdj;                   // gain | offset << 16, per channel
     std::vector<CalDacDsa> calDacDsa;               // [channel * kCalModesDsa + mode]
     std::array<std::vector<uint8_t>, 2> adjustment; // trigger-level pins, main and expansion
+    // Not kept: what the comparators' DACs and AC/DC switches were last loaded with (at
+    // power-on, and by QlUpdateParams with QlUpdate::TriggerLevelDacs).
+    std::array<std::vector<uint8_t>, 2> loadedAdjustment;
 
     // The working copy of the calibration data that QlReadEeprom reloads and QlWriteEeprom
     // commits; the fields above hold what the EEPROM holds.

@@ -1,5 +1,6 @@
 #include "simulator/core/SimLibrary.h"
 
+#include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimEvents.h"
 
 #include <fcntl.h>
@@ -176,6 +177,8 @@ void SimLibrary::updateParams(uint32_t no, uint32_t selector) {
     if (selector & QlUpdate::AiChannelProps)
         for (AiChannel& c : b.ai)
             c.icpCurrent = c.currentOnOff == 0;
+    // Loads the threshold DACs and AC/DC switches of the comparator pins from the record.
+    if (selector & QlUpdate::TriggerLevelDacs) b.loadedAdjustment = b.adjustment;
 }
 
 void SimLibrary::syncUpdateParams(uint32_t master, uint32_t selector) {
@@ -520,6 +523,23 @@ void SimLibrary::reloadCalibration(uint32_t no) {
     b.calDacCache = b.calDac;
     b.calAdjCache = b.calAdj;
     b.calDacDsaCache = b.calDacDsa;
+}
+
+void SimLibrary::setCalMode(uint32_t no, int32_t mode) {
+    // Only the dynamic-signal boards keep calibration per mode.
+    if (flavour_ == Flavour::Daq) throw SimFail{QlError::NotSupported};
+    const auto g = groupOf(no);
+    const std::vector<uint32_t> members =
+        g && groups_[*g].master == no ? groups_[*g].boards() : std::vector<uint32_t>{no};
+    for (uint32_t m : members) {
+        const Board& b = board(m);
+        if (mode < kCalModeOff || (mode != kCalModeOff && uint32_t(mode) >= calModeCount(b)))
+            throw SimFail{QlError::InvalidValue};
+        // The streams take the inputs when they start.
+        if (acquisitionOf(m)) throw SimFail{QlError::AlreadyStarted};
+    }
+    for (uint32_t m : members)
+        board(m).calMode = mode;
 }
 
 void SimLibrary::commitCalibration(uint32_t no) {

@@ -156,6 +156,9 @@ public:
     uint32_t readI2c(uint32_t board, uint32_t key, uint32_t address);
     void writeI2c(uint32_t board, uint32_t key, uint32_t address, uint32_t value);
     void reloadCalibration(uint32_t board);
+    // Switches the analog inputs of the board, or of every board of the group it leads, to
+    // a calibration mode's reference (kCalModeOff: back to the connectors).
+    void setCalMode(uint32_t board, int32_t mode);
     void commitCalibration(uint32_t board);
     void persist(Board& board);
 

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kDaqFullScale = 32767;
 constexpr uint32_t kPackedBits = 16;
+constexpr uint32_t kIcpMode = 2;           // 30 kHz, where the amplifier gains are calibrated
+constexpr double kCalReferenceShare = 0.9; // of the channel's full scale
+constexpr uint32_t kSingleEndedModes = 5;  // modes 5-9 on boards that keep ten
 
 uint32_t sampleBits(const Board& b) {
     if (b.flavour == Flavour::Daq || b.packed()) return kPackedBits;
@@ -21,13 +24,33 @@ uint32_t sampleBits(const Board& b) {
 } // namespace
 
 uint32_t dsaCalMode(const Board& b, uint32_t channel) {
+    if (b.calMode != kCalModeOff) return uint32_t(b.calMode);
     static constexpr double rates[] = {2000, 10000, 30000, 75000, 150000};
     const double rate = b.params.rate();
     uint32_t nearest = 0;
     for (uint32_t m = 1; m < std::size(rates); ++m)
         if (std::abs(rates[m] - rate) < std::abs(rates[nearest] - rate)) nearest = m;
-    const bool single = b.def.aiAmp && b.ai[channel].singleEnded;
-    return single && calModeCount(b) == 10 ? nearest + 5 : nearest;
+    const AiChannel& c = b.ai[channel];
+    const uint32_t modes = calModeCount(b);
+    if (modes == 10 && b.def.aiAmp && c.singleEnded) return nearest + kSingleEndedModes;
+    if (modes == 8 && b.def.aiAmp && c.ampGain > 0 && nearest == kIcpMode)
+        return kSingleEndedModes - 1 + c.ampGain;
+    return nearest;
+}
+
+double aiInputVolts(const Board& b, uint32_t boardNo, uint32_t channel, uint64_t scan) {
+    const bool dsa = b.flavour == Flavour::Dsa;
+    if (b.calMode == kCalModeOff) return waveforms::aiInput(dsa, boardNo, channel, scan);
+    // The reference at 90 % of the channel's range: across a differential input, on one leg
+    // (half) of a single-ended one, divided by the amplifier gain an ICP mode calibrates.
+    const AiChannel& c = b.ai[channel];
+    const double amp = b.def.aiAmp ? double(kAmpGains[c.ampGain]) : 1.0;
+    const double fullScale = double(b.def.inputRange) / double(1 << c.gain) / amp;
+    const auto mode = uint32_t(b.calMode);
+    double divider = 1;
+    if (mode >= kSingleEndedModes)
+        divider = calModeCount(b) == 10 ? 2.0 : double(kAmpGains[mode - kSingleEndedModes + 1]);
+    return kCalReferenceShare * fullScale / divider;
 }
 
 int32_t AiScale::sample(double volts) const {

@@ -22,10 +22,15 @@ struct AiScale {
 
 AiScale aiScale(const Board& board, uint32_t channel);
 
-// The calibration mode a dynamic-signal channel measures in: the nearest of the modes' rates
-// (2, 10, 30, 75, 150 kHz) to the board's sample rate, single-ended inputs in modes 5-9 on
-// boards that keep ten modes.
+// The calibration mode a dynamic-signal channel measures in: the one the board was put into,
+// else the nearest of the modes' rates (2, 10, 30, 75, 150 kHz) to the board's sample rate,
+// single-ended inputs in modes 5-9 on boards that keep ten modes, amplifier gains 5, 20 and
+// 100 at 30 kHz in modes 5-7 on boards that keep eight.
 uint32_t dsaCalMode(const Board& board, uint32_t channel);
+
+// The volts on a channel's input at scan n: its signal, or in a calibration mode the
+// board's reference as that mode connects it.
+double aiInputVolts(const Board& board, uint32_t boardNo, uint32_t channel, uint64_t scan);
 
 // The working calibration of a dynamic-signal channel in its present mode.
 inline const CalDacDsa& dsaCalibration(const Board& board, uint32_t channel) {

@@ -26,6 +26,8 @@
 //     F = QlGetChannelFactor (which follows gain, amplifier gain and calibration),
 //     O = QlGetChannelOffset, r = the board's resolution (16 when packed). F * (s + O) ~ v.
 //   Gains, factors and offsets are taken when the acquisition starts.
+//   In a calibration mode (QlSetCalMode) the inputs carry a DC reference instead; its level
+//   is in simulator/CounterAdjustment.md.
 //
 // Counters keep 31 bits: a value past 0x7FFFFFFF continues at 0 (so a signed 32-bit reading
 // never turns negative; 0x7FFFFFF0 is followed by small values). Counter c of board b sees a
@@ -57,6 +59,8 @@
 //   7, 8 (edge separation, quarter)      floor(TB / (4F))
 //   any other Kind                       0
 // A counting counter with UseCountDown set counts p - x instead of p + x (mod 2^31).
+// A counter whose source pin has a comparator (simulator/CounterAdjustment.md) sees F = 0
+// while the wave does not cross both of its trigger levels.
 // A reset request (parameter 1362 with QlSyncUpdateParams(4), or the reset byte of the short
 // counter property) restarts a counting counter at 0 (not p) from the first scan of the next
 // block the board produces: x then counts from that scan on.

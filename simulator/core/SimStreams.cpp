@@ -1,6 +1,7 @@
 #include "simulator/core/SimStreams.h"
 
 #include "board/Records.h"
+#include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimScaling.h"
 #include "simulator/core/SimSignals.h"
 
@@ -94,8 +95,7 @@ std::unique_ptr<Stream> makeAi(const Board& b, uint32_t boardNo, RingShape shape
         width = col.scale.width;
         const uint32_t period = aiPeriod(boardNo, ch);
         for (uint32_t m = 0; m < period; ++m)
-            col.period.push_back(
-                col.scale.sample(aiInput(b.flavour == Flavour::Dsa, boardNo, ch, m)));
+            col.period.push_back(col.scale.sample(aiInputVolts(b, boardNo, ch, m)));
         columns.push_back(std::move(col));
     }
     return std::make_unique<AiStream>(std::move(columns), width, shape);
@@ -212,7 +212,11 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
     };
     for (uint32_t ch : b.registered[size_t(ChannelKind::CTR)]) {
         const CounterSetup s = counterSetup(b, ch);
-        const uint64_t input = counterInputHz(boardNo, ch);
+        // A comparator that the wave does not cross passes no edges: nothing to count.
+        const uint64_t input = sourcePassesEdges(b, ch) ? counterInputHz(boardNo, ch) : 0;
+        const auto per = [input](uint64_t hz, uint64_t times) {
+            return input ? hz / (times * input) : 0;
+        };
         const uint64_t ticks = tickHz(s.transferMode);
         const uint64_t source = sourceHz(s.sourceSel) ? sourceHz(s.sourceSel) : input;
         const auto counting = [&](Form form, uint64_t hz, bool otherEdges = false) {
@@ -261,15 +265,15 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
                 break;
             case 3:
             case 4:
-                constant(ch, ticks / input);
+                constant(ch, per(ticks, 1));
                 break;
             case 5:
             case 6:
-                constant(ch, ticks / (2 * input));
+                constant(ch, per(ticks, 2));
                 break;
             case 7:
             case 8:
-                constant(ch, ticks / (4 * input));
+                constant(ch, per(ticks, 4));
                 break;
             default:
                 constant(ch, 0);
@@ -278,9 +282,9 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
         }
         if (!s.sub) continue;
         if (s.subMode == 1)
-            constant(ch, kSubCounterHz / input);
+            constant(ch, per(kSubCounterHz, 1));
         else if (s.subMode == 2)
-            constant(ch, kSubCounterHz / (4 * input));
+            constant(ch, per(kSubCounterHz, 4));
         else
             constant(ch, 0);
     }
