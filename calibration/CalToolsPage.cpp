@@ -327,7 +327,9 @@ void TCalToolsPage::EditAdjustment(const TBoardInfo& info, bool expansion) {
     const uint32_t board = info.BoardNo;
     const uint32_t unit = expansion ? 1 : 0;
     TQlBoardAdjChannelProp record{};
-    if (expansion && !isDsa()) {
+    // The main record, read and not used, exists only on boards with the main circuit; an
+    // expansion-only board would refuse it and never open the dialog.
+    if (expansion && !isDsa() && HasMainCntAdj(FProgram, info.SpecInfo)) {
         TQlBoardAdjChannelProp mainRecord{};
         FHost.Check(QlGetAdjChannelProp(board, 0, &mainRecord));
     }

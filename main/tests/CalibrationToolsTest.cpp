@@ -127,6 +127,20 @@ TEST_P(CalibrationTools, ButtonsNameTheBoardsTheyNeed) {
     EXPECT_EQ(recorder.messages, expected);
 }
 
+// Board 1 has only the expansion module on the data-acquisition library: its dialog opens
+// although the board has no main record to read.
+TEST_P(CalibrationTools, ExpansionDialogOpensWithoutTheMainCircuit) {
+    TCalToolsPage& p = page(1);
+    bool opened = false;
+    recorder.modalActions.push_back([&opened](QDialog&) {
+        opened = true;
+        return int(QDialog::Rejected);
+    });
+    p.btCallDacSetup->click();
+    EXPECT_EQ(opened, daq());
+    EXPECT_EQ(recorder.messages, daq() ? QStringList{} : QStringList{"No EXPANSION BAORD"});
+}
+
 TEST_P(CalibrationTools, AWriteIsAskedBackedUpAndRestorable) {
     TCalToolsPage& p = page();
     ASSERT_TRUE(WriteCntAdjWord(program(), 0, TAdjUnit::Main, true, 0x810, 0x1234));
