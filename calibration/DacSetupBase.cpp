@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -70,6 +71,14 @@ public:
         if (kind == Kind::AcNone) return;
         p->setPen(text);
         p->drawText(r.adjusted(4, 0, -2, 0), align, FDialog.CellText(pin, index.column()));
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && FDialog.ValueValidator())
+            line->setValidator(FDialog.ValueValidator());
+        return editor;
     }
 
 private:

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QValidator;
 
 class TDacSetupBase : public QDialog {
 public:
@@ -48,6 +49,9 @@ public:
     // Fills the grid from the record and redraws it.
     void FillGrid();
 
+    // What a value cell's editor accepts; none when it takes any text.
+    const QValidator* ValueValidator() const { return FValueValidator; }
+
     virtual CellKind Kind(int pin, int column) const = 0;
     virtual QString CellText(int pin, int column) const = 0;
     // The pin under column 2 was clicked.
@@ -71,6 +75,7 @@ protected:
     QString GridText(int pin, int column) const;
 
     bool FSetAllTouched = false;
+    QValidator* FValueValidator = nullptr;
 
 private:
     void TrackMouse(const QPoint& position);

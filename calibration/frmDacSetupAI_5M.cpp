@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QValidator>
 
 namespace {
 
@@ -17,6 +18,18 @@ std::optional<uint8_t> dacByte(const QString& text) {
     return uint8_t(*v);
 }
 
+// Decimal digits up to 255: a keystroke that would leave a byte is refused.
+class TByteValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) return Intermediate;
+        for (const QChar c : input)
+            if (!c.isDigit()) return Invalid;
+        return input.size() <= 3 && input.toInt() <= 255 ? Acceptable : Invalid;
+    }
+};
+
 } // namespace
 
 TfrmSetupDacAIDlg::TfrmSetupDacAIDlg(QWidget* parent)
@@ -25,6 +38,10 @@ TfrmSetupDacAIDlg::TfrmSetupDacAIDlg(QWidget* parent)
       edDacRef(edFirst), edDacOffset(edSecond) {
     setObjectName(QStringLiteral("frmSetupDacAIDlg"));
     setWindowTitle(QStringLiteral("Setup AI DAC Values"));
+    // A DAC value is one byte: what does not fit cannot be typed.
+    FValueValidator = new TByteValidator(this);
+    edDacRef->setValidator(FValueValidator);
+    edDacOffset->setValidator(FValueValidator);
 }
 
 void TfrmSetupDacAIDlg::SetStartValues(uint16_t reference, uint16_t offset) {

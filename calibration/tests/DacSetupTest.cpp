@@ -1,14 +1,19 @@
 #include "calibration/frmDacSetup3.h"
 #include "calibration/frmDacSetupAI_5M.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -42,6 +47,25 @@ struct DacDialog {
         if (dialog.chkSetAc->isChecked() != ac) dialog.chkSetAc->click();
     }
     void detail() { dialog.chkSetupDetail->click(); }
+
+    QTableWidget& grid() const { return *dialog.grdDetailDacSetup; }
+    QRect cell(int pin, int column) const {
+        return grid().visualRect(grid().model()->index(pin, column));
+    }
+    // The colour the grid shows at a point of a cell: `at` from its top left, or its centre.
+    QColor shown(int pin, int column, std::optional<QPoint> at = {}) const {
+        const QImage image = grid().viewport()->grab().toImage();
+        const QRect r = cell(pin, column);
+        return image.pixelColor(at ? r.topLeft() + *at : r.center());
+    }
+    void hover(int pin, int column) const {
+        const QPoint at = cell(pin, column).center();
+        QMouseEvent event(QEvent::MouseMove, QPointF(at),
+                          grid().viewport()->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(grid().viewport(), &event);
+    }
+
     TfrmSetupDacDlg dialog;
 };
 
@@ -129,6 +153,54 @@ TEST(DacSetup, RowsAndNamesFollowTheTable) {
     }
 }
 
+// Pins 0..7 have no comparator: their level cells are drawn on the button face with "No
+// Support"; adjustable ones on white. The AC cell of a pin with AC/DC shows an open ring
+// (DC) or a filled dot (AC) and a click toggles it; a pin without AC/DC has an empty cell.
+TEST(DacSetupGrid, CellsAreDrawnAsTheirPinsAllow) {
+    auto record = expansionRecord();
+    DacDialog d(record);
+    d.detail();
+    const QPalette& pal = d.grid().palette();
+    const QColor face = pal.color(QPalette::Button), ink = pal.color(QPalette::WindowText);
+    const QPoint background(d.cell(0, 3).width() - 6, 4); // right of any text
+    EXPECT_EQ(d.shown(0, 3, background), face);
+    EXPECT_EQ(d.shown(0, 4, background), face);
+    EXPECT_EQ(d.shown(9, 3, background), QColor(Qt::white));
+    QImage text = d.grid().viewport()->grab().toImage().copy(d.cell(0, 3));
+    int inked = 0;
+    for (int x = 0; x < text.width(); ++x)
+        for (int y = 0; y < text.height(); ++y)
+            inked += text.pixelColor(x, y) != face;
+    EXPECT_GT(inked, 20) << "the No Support text";
+
+    EXPECT_EQ(d.shown(8, 2), face) << "no AC/DC";
+    EXPECT_NE(d.shown(9, 2), ink) << "DC: an open ring";
+    QTest::mouseClick(d.grid().viewport(), Qt::LeftButton, {}, d.cell(9, 2).center());
+    EXPECT_EQ(record.AdjAcCoupling[9], 1);
+    EXPECT_EQ(d.shown(9, 2), ink) << "AC: a filled dot";
+    QTest::mouseClick(d.grid().viewport(), Qt::LeftButton, {}, d.cell(9, 2).center());
+    EXPECT_EQ(record.AdjAcCoupling[9], 0);
+    EXPECT_NE(d.shown(9, 2), ink);
+}
+
+TEST(DacSetupGrid, TheHandShowsOverCellsThatReactOnly) {
+    auto record = expansionRecord();
+    DacDialog d(record);
+    d.detail();
+    const struct {
+        int pin, column;
+        bool hand;
+    } cases[] = {
+        {9, 2, true},  {9, 3, true},  {9, 4, true},  {8, 3, true},  {8, 2, false},
+        {0, 3, false}, {0, 2, false}, {9, 1, false}, {9, 0, false},
+    };
+    for (const auto& c : cases) {
+        d.hover(c.pin, c.column);
+        EXPECT_EQ(d.grid().viewport()->cursor().shape() == Qt::PointingHandCursor, c.hand)
+            << "pin " << c.pin << " column " << c.column;
+    }
+}
+
 TEST(DacSetupAI, ReferencesOutsideAByteAreRefusedNotTruncated) {
     daq::TMainAiDacRec record{};
     for (auto& c : record.CalDac)
@@ -148,4 +220,31 @@ TEST(DacSetupAI, ReferencesOutsideAByteAreRefusedNotTruncated) {
     EXPECT_EQ(record.CalDac[1].Reference, 200);
     EXPECT_EQ(record.CalDac[1].OffsetGnd, 120);
     EXPECT_EQ(record.CalDac[1].OffsetSen, 60) << "the sense offset is not edited";
+}
+
+// Typing into a reference cell or the set-all line cannot make a value beyond a byte.
+TEST(DacSetupAI, TypingBeyondAByteIsRefused) {
+    daq::TMainAiDacRec record{};
+    TfrmSetupDacAIDlg dialog;
+    dialog.pDacAI = &record;
+    dialog.SetStartValues(0, 0);
+    dialog.show();
+    dialog.chkSetupDetail->click();
+    QTableWidget* grid = dialog.grdDetailDacSetup;
+    grid->setCurrentCell(2, 2);
+    grid->editItem(grid->item(2, 2));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "300");
+    EXPECT_EQ(editor->text(), "30");
+    grid->setCurrentCell(3, 2); // leaving the cell commits it
+    EXPECT_EQ(grid->item(2, 2)->text(), "30");
+
+    dialog.edDacRef->clear();
+    QTest::keyClicks(dialog.edDacRef, "256");
+    EXPECT_EQ(dialog.edDacRef->text(), "25");
+    dialog.btnOk->click();
+    EXPECT_EQ(record.CalDac[2].Reference, 30);
+    EXPECT_EQ(record.CalDac[0].Reference, 0) << "detail mode takes the grid";
 }
