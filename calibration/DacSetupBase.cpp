@@ -123,6 +123,10 @@ TDacSetupBase::TDacSetupBase(const QStringList& columns, const QList<int>& width
     grpDetail = named<QGroupBox>("grpDetail", QStringLiteral(" Setup DAC  Parameters in Detail "));
     grdDetailDacSetup = makeGrid("grdDetailDacSetup", columns, widths);
     grdDetailDacSetup->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // The two value columns share what the dialog is wider than the designed columns, so no
+    // empty band is left beside the grid.
+    for (int column : {int(columns.size()) - 2, int(columns.size()) - 1})
+        grdDetailDacSetup->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
     grdDetailDacSetup->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdDetailDacSetup->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { color: white; background-color: %1; }")
