@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace sim {
 namespace {
@@ -76,6 +75,16 @@ std::optional<PinRef> sourcePin(const Board& b, uint32_t counter) {
 
 double dacMillivolts(uint16_t dac) {
     return kDacMinMv + (double(dac) - kDacOffset) * (kDacMaxMv - kDacMinMv) / kDacTop;
+}
+
+// The comparator of a pin as last loaded; none for a pin without adjustable levels.
+std::optional<Comparator> loadedComparator(const Board& b, PinRef at) {
+    TQlBoardAdjChannelProp p{};
+    std::memcpy(&p, b.loadedAdjustment[at.unit].data(), sizeof p);
+    if (!p.SupportAdj[at.pin]) return std::nullopt;
+    const auto& dac = p.AdjDacVal[at.pin];
+    return Comparator{at.pin, dacMillivolts(dac.High), dacMillivolts(dac.Low),
+                      p.AdjAcCoupling[at.pin] != 0};
 }
 
 uint16_t word(const Board& b, uint32_t device, uint32_t address) {
@@ -224,18 +233,40 @@ std::vector<uint8_t> defaultAdjustment(const Board& b, uint32_t unit) {
     return {bytes, bytes + sizeof p};
 }
 
+bool Comparator::passesSquareWave() const {
+    const double top = ac ? kPinHighMv / 2 : kPinHighMv, bottom = ac ? -kPinHighMv / 2 : 0;
+    return highMv < top && lowMv > bottom;
+}
+
+std::optional<bool> Comparator::switchesTo(bool high) const {
+    // Lines 0..15 carry square waves (the scan count), lines 16..31 steady levels, of which
+    // AC coupling leaves 0 V.
+    double mv = high ? kPinHighMv : 0;
+    if (ac) mv = bit < 16 ? mv - kPinHighMv / 2 : 0;
+    if (mv > highMv) return true;
+    if (mv < lowMv) return false;
+    return std::nullopt;
+}
+
 bool sourcePassesEdges(const Board& b, uint32_t counter) {
     const auto at = sourcePin(b, counter);
     if (!at) return true;
-    TQlBoardAdjChannelProp p{};
-    std::memcpy(&p, b.loadedAdjustment[at->unit].data(), sizeof p);
-    if (!p.SupportAdj[at->pin]) return true;
-    // The comparator switches high above the high level and low below the low level: the
-    // wave must cross both.
-    const bool ac = p.AdjAcCoupling[at->pin] != 0;
-    const double top = ac ? kPinHighMv / 2 : kPinHighMv, bottom = ac ? -kPinHighMv / 2 : 0;
-    const auto& dac = p.AdjDacVal[at->pin];
-    return dacMillivolts(dac.High) < top && dacMillivolts(dac.Low) > bottom;
+    const auto c = loadedComparator(b, *at);
+    return !c || c->passesSquareWave();
+}
+
+std::vector<Comparator> diComparators(const Board& b, uint32_t channel) {
+    std::vector<Comparator> all;
+    if (channel != 0) return all;
+    // Lines 0..15 on the main board's pins where it has a circuit, the rest (and all without
+    // one) on the expansion module's.
+    const bool main = hasCntAdj(b, kAdjMain), expansion = hasCntAdj(b, kAdjExpansion);
+    for (uint32_t line = 0; line < 32; ++line) {
+        const uint32_t unit = main && line < 16 ? kAdjMain : kAdjExpansion;
+        if (unit == kAdjExpansion && !expansion) continue;
+        if (auto c = loadedComparator(b, {unit, line})) all.push_back(*c);
+    }
+    return all;
 }
 
 uint32_t calModeCount(const Board& b) {

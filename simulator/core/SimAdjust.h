@@ -8,6 +8,7 @@
 #include "simulator/core/SimBoard.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -48,9 +49,22 @@ void setAdjustment(SimLibrary& s, Board& board, uint32_t unit, const TQlBoardAdj
 // The record a board ships with.
 std::vector<uint8_t> defaultAdjustment(const Board& board, uint32_t unit);
 
-// Whether counter c's source sees the edges of its input through the comparator of its pin,
-// with the DAC values and AC/DC switch last loaded; true for a source without one.
+// A comparator pin as its DACs and AC/DC switch were last loaded: it switches high above
+// the high level and low below the low level (mV), and holds in between.
+struct Comparator {
+    uint32_t bit; // the DI line it feeds
+    double highMv, lowMv;
+    bool ac;
+    bool passesSquareWave() const; // crosses both levels: 0 .. 5 V, or +-2.5 V AC coupled
+    // What a DI line at logic level `high` switches the output to; none: it holds.
+    std::optional<bool> switchesTo(bool high) const;
+};
+
+// Whether counter c's source sees the edges of its input through the comparator of its pin;
+// true for a source without one.
 bool sourcePassesEdges(const Board& board, uint32_t counter);
+// The comparators on the lines of DI channel c (only channel 0 has any).
+std::vector<Comparator> diComparators(const Board& board, uint32_t channel);
 
 // Calibration modes of a dynamic-signal channel: 10 with the variant bit, 8 with the main
 // counter-adjustment circuit (the ICP gains in modes 5 to 7), else 5.

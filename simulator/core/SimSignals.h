@@ -71,6 +71,7 @@
 // Digital input c of board b: diWord(b, c, n), bit k for line k; the low 16 bits count the
 // scans, the high 16 bits name the channel. A channel not set to 32 bits delivers only the
 // low 16 bits.
+// Lines behind a comparator (simulator/CounterAdjustment.md) read what it puts out.
 // Digital outputs: a board with DIO outputs drives bits 8..15 of a DI channel from its
 // property record when that record's output-enable byte is set and the board's DIO-output
 // parameter (1301) is on: the word then reads (diWord & ~0xFF00) | mask << 8. The record's

@@ -301,6 +301,8 @@ public:
         bool use32bit;
         bool outputs; // bits 8..15 driven by the mask
         uint32_t mask;
+        std::vector<Comparator> comparators;
+        uint32_t held = 0; // the comparators' outputs, low when the run starts
     };
 
     DiStream(std::vector<Column> columns, RingShape shape)
@@ -310,14 +312,25 @@ public:
         uint32_t* out = reinterpret_cast<uint32_t*>(slot(block));
         for (uint32_t j = 0; j < scanSize(); ++j)
             for (uint32_t c = 0; c < columns(); ++c) {
-                const Column& col = columns_[c];
-                const uint32_t word =
-                    diWord(col.board, col.channel, firstScan(block) + j, col.use32bit);
+                Column& col = columns_[c];
+                const uint32_t word = compared(
+                    col, diWord(col.board, col.channel, firstScan(block) + j, col.use32bit));
                 *out++ = col.outputs ? (word & ~0xFF00u) | col.mask << 8 : word;
             }
     }
 
 private:
+    // The lines behind comparators read what their comparators put out.
+    static uint32_t compared(Column& col, uint32_t word) {
+        for (const Comparator& c : col.comparators) {
+            const uint32_t bit = 1u << c.bit;
+            if (const auto to = c.switchesTo((word & bit) != 0))
+                col.held = *to ? col.held | bit : col.held & ~bit;
+            word = (word & ~bit) | (col.held & bit);
+        }
+        return word;
+    }
+
     std::vector<Column> columns_;
 };
 
@@ -327,8 +340,12 @@ std::unique_ptr<Stream> makeDi(const Board& b, uint32_t boardNo, RingShape shape
     const bool outputsOn = b.def.dioOut && b.params.raw(QlParam::DioOutput) != 0;
     for (uint32_t ch : b.registered[size_t(ChannelKind::DI)]) {
         const auto& property = b.di[ch].property;
-        columns.push_back({boardNo, ch, loadBytes<TQlChannelDI>(b.di[ch].record).Use32bit != 0,
-                           outputsOn && property[at.enable] != 0, property[at.mask]});
+        const bool use32bit = loadBytes<TQlChannelDI>(b.di[ch].record).Use32bit != 0;
+        std::vector<Comparator> comparators = diComparators(b, ch);
+        std::erase_if(comparators,
+                      [use32bit](const Comparator& c) { return !use32bit && c.bit >= 16; });
+        columns.push_back({boardNo, ch, use32bit, outputsOn && property[at.enable] != 0,
+                           property[at.mask], std::move(comparators)});
     }
     return std::make_unique<DiStream>(std::move(columns), shape);
 }

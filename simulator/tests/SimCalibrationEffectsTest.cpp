@@ -58,6 +58,57 @@ TEST_P(SimCalibrationEffects, TheComparatorFollowsTheLoadedDacs) {
     EXPECT_EQ(countOfOneBlock(), counted);
 }
 
+// DI lines behind comparators read what the comparators put out: 1 above the high level, 0
+// below the low one, held in between. Lines 0..15 go to the main board's pins, 16..31 to the
+// module's; which pins are adjustable and switch to AC comes back in the records.
+TEST_P(SimCalibrationEffects, DiLinesReadTheirComparators) {
+    addDi(0, true);
+    const struct {
+        int32_t high, low;
+        bool ac;
+    } cases[] = {{2000, 800, false},
+                 {5100, 800, false},
+                 {2000, -1000, false},
+                 {2000, 800, true},
+                 {3000, 800, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.high << "/" << c.low << (c.ac ? " AC" : " DC"));
+        TQlBoardAdjChannelProp records[2]{};
+        for (uint32_t unit : {0u, 1u}) {
+            TQlBoardAdjChannelProp& p = records[unit];
+            ASSERT_TRUE(QlGetAdjChannelProp(0, unit, &p));
+            for (uint32_t pin = 0; pin < 40; ++pin) {
+                p.AdjTrgLevel[pin] = {c.high, c.low};
+                p.AdjAcCoupling[pin] = c.ac;
+            }
+            ASSERT_TRUE(QlSetAdjChannelProp(0, unit, p));
+            ASSERT_TRUE(QlGetAdjChannelProp(0, unit, &p));
+        }
+        ASSERT_TRUE(QlSyncUpdateParams(0, QlUpdate::TriggerLevelDacs));
+        configureAndStart();
+        ASSERT_TRUE(advanceBlocks(0, 1));
+        RecordArrays ai, ctr, di(1);
+        ASSERT_TRUE(readEx(ai, ctr, di));
+        uint32_t held = 0;
+        for (uint32_t n = 0; n < kScans; ++n) {
+            const uint32_t word = diWord(0, 0, n, true);
+            uint32_t expected = word;
+            for (uint32_t line = 0; line < 32; ++line) {
+                const TQlBoardAdjChannelProp& p = records[line < 16 ? 0 : 1];
+                if (!p.SupportAdj[line]) continue;
+                const uint32_t bit = 1u << line;
+                double mv = word & bit ? 5000 : 0;
+                if (p.AdjAcCoupling[line]) mv = line < 16 ? mv - 2500 : 0;
+                if (mv > c.high) held |= bit;
+                if (mv < c.low) held &= ~bit;
+                expected = (expected & ~bit) | (held & bit);
+            }
+            ASSERT_EQ(sampleAt<uint32_t>(di.pos[0], n), expected) << "scan " << n;
+        }
+        EXPECT_TRUE(QlSyncStop(0));
+    }
+}
+
 // Every board of the group the board leads switches; a mode one of them lacks changes none.
 TEST_P(SimCalibrationEffects, CalibrationModesSwitchTheGroupsInputs) {
     if (daq()) {
