@@ -14,7 +14,7 @@ constexpr double kDaqFullScale = 32767;
 constexpr uint32_t kPackedBits = 16;
 constexpr uint32_t kIcpMode = 2;           // 30 kHz, where the amplifier gains are calibrated
 constexpr double kCalReferenceShare = 0.9; // of the channel's full scale
-constexpr uint32_t kSingleEndedModes = 5;  // modes 5-9 on boards that keep ten
+constexpr uint32_t kUpperModes = 5; // the first single-ended (ten modes) or ICP-gain (eight) mode
 
 uint32_t sampleBits(const Board& b) {
     if (b.flavour == Flavour::Daq || b.packed()) return kPackedBits;
@@ -32,9 +32,9 @@ uint32_t dsaCalMode(const Board& b, uint32_t channel) {
         if (std::abs(rates[m] - rate) < std::abs(rates[nearest] - rate)) nearest = m;
     const AiChannel& c = b.ai[channel];
     const uint32_t modes = calModeCount(b);
-    if (modes == 10 && b.def.aiAmp && c.singleEnded) return nearest + kSingleEndedModes;
+    if (modes == 10 && b.def.aiAmp && c.singleEnded) return nearest + kUpperModes;
     if (modes == 8 && b.def.aiAmp && c.ampGain > 0 && nearest == kIcpMode)
-        return kSingleEndedModes - 1 + c.ampGain;
+        return kUpperModes - 1 + c.ampGain;
     return nearest;
 }
 
@@ -48,8 +48,8 @@ double aiInputVolts(const Board& b, uint32_t boardNo, uint32_t channel, uint64_t
     const double fullScale = double(b.def.inputRange) / double(1 << c.gain) / amp;
     const auto mode = uint32_t(b.calMode);
     double divider = 1;
-    if (mode >= kSingleEndedModes)
-        divider = calModeCount(b) == 10 ? 2.0 : double(kAmpGains[mode - kSingleEndedModes + 1]);
+    if (mode >= kUpperModes)
+        divider = calModeCount(b) == 10 ? 2.0 : double(kAmpGains[mode - kUpperModes + 1]);
     return kCalReferenceShare * fullScale / divider;
 }
 

@@ -3,6 +3,7 @@
 
 #include "simulator/tests/SimTestSupport.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -181,6 +182,30 @@ TEST(SimCalModes, DynamicSignalBoardsKeepTheModesOfTheirModel) {
         EXPECT_FALSE(QlSetChannelCalDacDsa(b.board, 0, b.modes, dsa::TQlChannelCalDac{0, 1.0f}));
         EXPECT_TRUE(QlSetCalMode(b.board, int32_t(b.modes - 1)));
         EXPECT_FALSE(QlSetCalMode(b.board, int32_t(b.modes)));
+        EXPECT_TRUE(QlSetCalMode(b.board, -1));
+    }
+    UnloadBoardLibrary();
+}
+
+// An eight-mode board measures with amplifier gains 5, 20 and 100 at 30 kHz in modes 5 to 7:
+// the factor carries that mode's calibration gain (shipped: 1 + 0.001 * (channel + mode)).
+// Its samples are 16 bits over the 10 V range.
+TEST(SimCalModes, AmplifierGainsAt30kHzUseTheirModes) {
+    SimulatorEnvironment sim;
+    ASSERT_TRUE(LoadBoardLibrary(Program::Dsa));
+    ASSERT_TRUE(QlInitialBoards());
+    ASSERT_TRUE(QlSetParam(kDsaBoth, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(30000.0f)));
+    const struct {
+        uint16_t ampGain;
+        double gain, mode;
+    } cases[] = {{0, 1, 2}, {1, 5, 5}, {2, 20, 6}, {3, 100, 7}};
+    for (const auto& c : cases) {
+        dsa::TQlChannelProp p{};
+        ASSERT_TRUE(QlGetChannelPropDsa(kDsaBoth, 1, &p));
+        p.AmpGain = c.ampGain;
+        ASSERT_TRUE(QlSetChannelPropDsa(kDsaBoth, 1, p));
+        const double expected = (1 + 0.001 * (1 + c.mode)) * 10000 / 32768 / c.gain;
+        EXPECT_NEAR(QlGetChannelFactor(kDsaBoth, 1), expected, 1e-6 * expected) << c.gain;
     }
     UnloadBoardLibrary();
 }
