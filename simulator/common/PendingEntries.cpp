@@ -1,4 +1,4 @@
-// Entries both libraries export whose boards' behaviour is not modelled yet: RS-485, CAN,
+// Entries both libraries export whose boards' behaviour is not modelled yet: CAN,
 // the speaker and the data store. They answer "Cannot supported
 // function" like a board without the feature.
 
@@ -7,22 +7,6 @@
 QL_ENTRIES(QLSIM_DECLARE_COMMON)
 
 using sim::SimLibrary;
-
-QL_EXPORT bool QlOpenRS485(uint32_t) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlCloseRS485(uint32_t) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlReadyDataRS485(uint32_t) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT int32_t QlReadRS485(uint32_t, uint8_t*, uint32_t) {
-    return SimLibrary::unsupported<int32_t>();
-}
-QL_EXPORT bool QlWriteRS485(uint32_t, const uint8_t*, uint32_t) {
-    return SimLibrary::unsupported();
-}
 
 QL_EXPORT bool QlOpenCAN(uint32_t) {
     return SimLibrary::unsupported();

@@ -39,6 +39,33 @@ TQlBoardMiscInfoEx defaultMisc(const BoardDef& def) {
     return m;
 }
 
+std::string hex8(uint32_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+// The device the board set puts on a port. An FPGA loader keeps its image in the state
+// folder, per board serial number; a forwarded port writes its terminal's path there.
+std::unique_ptr<SerialDevice> serialDevice(const std::string& kind, const BoardDef& def,
+                                           const char* port) {
+    const std::string serial = hex8(def.serial());
+    if (kind == "loopback") return std::make_unique<Loopback>();
+    if (kind == "pty")
+        return std::make_unique<PtyForward>(
+            stateFolder() / (std::string(port) + "-" + serial + ".pty"),
+            "the " + std::string(port) + " port of board " + serial);
+    if (kind == "fpga") {
+        const auto file = stateFolder() / ("fpga-" + serial + ".state");
+        Blobs blobs = loadBlobs(file);
+        return std::make_unique<FpgaLoader>(FpgaLoader::Options{}, std::move(blobs["image"]),
+                                            [file](const std::vector<uint8_t>& image) {
+                                                saveBlobs(file, {{"image", image}});
+                                            });
+    }
+    return std::make_unique<Responder>("QLSIM," + std::string(port) + "," + serial + ",1.0");
+}
+
 } // namespace
 
 Board::Board(Flavour f, const BoardDef& d)
@@ -68,6 +95,16 @@ Board::Board(Flavour f, const BoardDef& d)
     ai.resize(def.ai);
     ctr.resize(def.ctr);
     di.resize(def.di);
+    if (def.rs485) {
+        // The sub-board answers for itself, under its own serial number.
+        const uint32_t subSerial = uint32_t(def.subBoardType) << 16 | def.subSeqNo;
+        auto sub = (def.model & kModelSubBoardRs485)
+                       ? std::make_unique<Responder>("QLSIM,RS485-SUB," + hex8(subSerial) + ",1.0")
+                       : nullptr;
+        rs485 = std::make_unique<SerialPort>(serialDevice(def.rs485Device, def, "RS485"),
+                                             std::move(sub));
+    }
+    if (def.uart) uart = std::make_unique<SerialPort>(serialDevice(def.uartDevice, def, "UART"));
     loadState();
     loadedAdjustment = adjustment;
     calDacCache = calDac;

@@ -6,6 +6,7 @@
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimParams.h"
 #include "simulator/core/SimRegisters.h"
+#include "simulator/core/SimSerial.h"
 #include "simulator/core/SimState.h"
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,6 +93,8 @@ inline constexpr uint32_t kCalModesDsa = 10; // calibration modes a dynamic-sign
 inline constexpr int32_t kCalModeOff = -1;   // inputs on the connectors, measuring
 inline constexpr uint32_t kAdjRecordBytes = 600;
 inline constexpr uint32_t kMiscBytes = 124;
+// Model bit of the boards that can route their RS-485 port to the sub-board.
+inline constexpr uint32_t kModelSubBoardRs485 = 0x2000;
 
 struct Board {
     Board(Flavour flavour, const BoardDef& def);
@@ -104,6 +108,8 @@ struct Board {
 
     RegisterFile registers;
     std::vector<uint8_t> ports;
+    // The serial ports the board has, with their devices.
+    std::unique_ptr<SerialPort> rs485, uart;
 
     // Kept across power cycles.
     std::vector<uint8_t> misc; // identity, calibration and config block

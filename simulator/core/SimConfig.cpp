@@ -205,6 +205,11 @@ SimConfig parseSimConfig(const std::string& text) {
             if (id < 0 || id > 0xFFFFFFFFll || v < INT32_MIN || v > 0xFFFFFFFFll)
                 fail(line, "out of range: " + s);
             config.boards.back().params[uint32_t(id)] = uint32_t(v);
+        } else if (section == Section::Board && (key == "rs485_device" || key == "uart_device")) {
+            if (value != "responder" && value != "loopback" && value != "fpga" && value != "pty")
+                fail(line, "expected responder, loopback, fpga or pty: " + value);
+            (key == "rs485_device" ? config.boards.back().rs485Device
+                                   : config.boards.back().uartDevice) = value;
         } else if (section == Section::Board) {
             const Key* k = nullptr;
             for (const Key& candidate : kBoardKeys)

@@ -13,6 +13,9 @@ extern "C" {
 // blocks now, signalling its event once per block, as the clock would have. Fails with 514
 // when that board leads no acquisition, 775 under real-time pacing.
 bool QlSimAdvanceBlocks(uint32_t board, uint32_t blocks);
+// Manual pacing: the serial lines' time moves on by `milliseconds`, with everything that
+// happens on them meanwhile. Fails with 775 under real-time pacing.
+bool QlSimAdvanceTime(uint32_t milliseconds);
 }
 
 namespace sim {

@@ -109,11 +109,33 @@ void SimLibrary::initialBoards() {
     if (!loaded) throw SimFail{QlError::BoardNotFound};
     overflows_ = config.overflows;
     pacing_ = config.pacing;
+    serialEpoch_ = std::chrono::steady_clock::now();
+    manualMicros_ = 0;
     for (const BoardDef& def : config.boards)
         boards_.push_back(std::make_unique<Board>(flavour_, def));
     for (const FaultDef& def : config.faults)
         faults_.push_back(ActiveFault{def});
     injectFault("QlInitialBoards", 0);
+}
+
+SerialPort& SimLibrary::serialPort(uint32_t no, PortKind kind) {
+    const std::unique_ptr<SerialPort>& port =
+        kind == PortKind::Rs485 ? board(no).rs485 : board(no).uart;
+    if (!port) throw SimFail{QlError::NotSupported};
+    port->advanceTo(serialNow());
+    return *port;
+}
+
+Micros SimLibrary::serialNow() const {
+    if (pacing_.manual) return manualMicros_;
+    const std::chrono::duration<double, std::micro> elapsed =
+        std::chrono::steady_clock::now() - serialEpoch_;
+    return Micros(elapsed.count() * pacing_.speed);
+}
+
+void SimLibrary::advanceTime(Micros micros) {
+    if (!pacing_.manual) throw SimFail{QlError::NotSupported};
+    manualMicros_ += micros;
 }
 
 Board& SimLibrary::board(uint32_t no) {

@@ -10,6 +10,7 @@
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimI2c.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -149,6 +150,15 @@ public:
     // Manual pacing: the acquisition the board leads writes `blocks` blocks now.
     void advance(uint32_t board, uint32_t blocks);
 
+    // The serial ports of a board, played up to the library's time; 775 when the board has
+    // no such port.
+    enum class PortKind { Rs485, Uart };
+    SerialPort& serialPort(uint32_t board, PortKind kind);
+    // The serial lines' time: real time (times the pacing's speed) since the board set was
+    // loaded, or under manual pacing what advanceTime() added up.
+    Micros serialNow() const;
+    void advanceTime(Micros micros);
+
     // Registers, ports and EEPROM.
     RegisterFile& registers(uint32_t board) { return this->board(board).registers; }
     uint8_t* portBytes(uint32_t board, uint32_t port, uint32_t width);
@@ -191,6 +201,8 @@ private:
     std::vector<ActiveFault> faults_;
     std::vector<OverflowDef> overflows_;
     Pacing pacing_;
+    std::chrono::steady_clock::time_point serialEpoch_ = std::chrono::steady_clock::now();
+    Micros manualMicros_ = 0;
 
     std::map<uint32_t, std::unique_ptr<Acquisition>> runs_; // by leading board
     std::vector<std::unique_ptr<Acquisition>> retired_;

@@ -2,6 +2,7 @@
 
 #include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
+#include "simulator/common/SerialAccess.h"
 #include "simulator/core/SimRecords.h"
 
 QL_ENTRIES(QLSIM_DECLARE_DAQ)
@@ -357,14 +358,21 @@ QL_EXPORT bool QlWriteChip(uint32_t board, uint32_t chip, uint32_t address, uint
                       [&](SimLibrary& s) { s.writeI2c(board, kI2cChip | chip, address, value); });
 }
 
-QL_EXPORT bool QlGetPropRS485(uint32_t, daq::TQlBoardRs485Prop*) {
-    return SimLibrary::unsupported();
+// The data-acquisition boards' RS-485 port runs at 9600 baud; only its route is set.
+QL_EXPORT bool QlGetPropRS485(uint32_t board, daq::TQlBoardRs485Prop* prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        deref(prop).SelSubBoard = s.serialPort(board, PortKind::Rs485).subBoard();
+    });
 }
-QL_EXPORT bool QlSetPropRS485(uint32_t, daq::TQlBoardRs485Prop) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropRS485(uint32_t board, daq::TQlBoardRs485Prop prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        setPortProps(s, board, PortKind::Rs485, 0, prop.SelSubBoard != 0);
+    });
 }
-QL_EXPORT bool QlSetPropRS485ByRef(uint32_t, const daq::TQlBoardRs485Prop*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropRS485ByRef(uint32_t board, const daq::TQlBoardRs485Prop* prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        setPortProps(s, board, PortKind::Rs485, 0, deref(prop).SelSubBoard != 0);
+    });
 }
 QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, const TQlBoardCanProp*) {
     return SimLibrary::unsupported();

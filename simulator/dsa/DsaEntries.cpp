@@ -2,6 +2,7 @@
 
 #include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
+#include "simulator/common/SerialAccess.h"
 #include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimRecords.h"
 #include "simulator/core/SimScaling.h"
@@ -357,35 +358,47 @@ QL_EXPORT bool QlWriteDwordEx(uint32_t b, uint32_t bar, uint32_t a, uint32_t v) 
     return simWriteDword(__func__, b, bar, a, v);
 }
 
-QL_EXPORT bool QlGetPropRS485(uint32_t, dsa::TQlBoardRs485Prop*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlGetPropRS485(uint32_t board, dsa::TQlBoardRs485Prop* prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        const SerialPort& port = s.serialPort(board, PortKind::Rs485);
+        deref(prop) = dsa::TQlBoardRs485Prop{port.rate(), port.subBoard(), {}};
+    });
 }
-QL_EXPORT bool QlSetPropRS485(uint32_t, dsa::TQlBoardRs485Prop) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropRS485(uint32_t board, dsa::TQlBoardRs485Prop prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        setPortProps(s, board, PortKind::Rs485, prop.BaudRate, prop.SelSubBoard != 0);
+    });
 }
-QL_EXPORT bool QlSetPropRS485ByRef(uint32_t, const dsa::TQlBoardRs485Prop*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropRS485ByRef(uint32_t board, const dsa::TQlBoardRs485Prop* prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        const dsa::TQlBoardRs485Prop p = deref(prop);
+        setPortProps(s, board, PortKind::Rs485, p.BaudRate, p.SelSubBoard != 0);
+    });
 }
-QL_EXPORT bool QlOpenUart(uint32_t) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlOpenUart(uint32_t board) {
+    return serialOpen(__func__, board, PortKind::Uart, true);
 }
-QL_EXPORT bool QlCloseUart(uint32_t) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlCloseUart(uint32_t board) {
+    return serialOpen(__func__, board, PortKind::Uart, false);
 }
-QL_EXPORT bool QlGetPropUart(uint32_t, dsa::TQlBoardUartProp*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlGetPropUart(uint32_t board, dsa::TQlBoardUartProp* prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        deref(prop).BaudRate = s.serialPort(board, PortKind::Uart).rate();
+    });
 }
-QL_EXPORT bool QlSetPropUart(uint32_t, dsa::TQlBoardUartProp) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropUart(uint32_t board, dsa::TQlBoardUartProp prop) {
+    return lib().call(__func__, board, [&](SimLibrary& s) {
+        setPortProps(s, board, PortKind::Uart, prop.BaudRate, false);
+    });
 }
-QL_EXPORT bool QlReadyDataUart(uint32_t) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlReadyDataUart(uint32_t board) {
+    return serialReady(__func__, board, PortKind::Uart);
 }
-QL_EXPORT int32_t QlReadUart(uint32_t, uint8_t*, uint32_t) {
-    return SimLibrary::unsupported<int32_t>();
+QL_EXPORT int32_t QlReadUart(uint32_t board, uint8_t* buffer, uint32_t size) {
+    return serialRead(__func__, board, PortKind::Uart, buffer, size);
 }
-QL_EXPORT bool QlWriteUart(uint32_t, const uint8_t*, uint32_t) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlWriteUart(uint32_t board, const uint8_t* data, uint32_t count) {
+    return serialWrite(__func__, board, PortKind::Uart, data, count);
 }
 QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, TQlBoardCanProp) {
     return SimLibrary::unsupported();

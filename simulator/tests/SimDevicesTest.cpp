@@ -216,7 +216,7 @@ TEST_P(SimDevices, CalibrationChangesLastOnlyOnceWritten) {
 TEST_P(SimDevices, EntriesOfFeaturesNotModelledFailCleanly) {
     EXPECT_FALSE(QlOpenCAN(0));
     EXPECT_EQ(lastError(), QlError::NotSupported);
-    EXPECT_EQ(QlReadRS485(0, nullptr, 0), -1);
+    EXPECT_FALSE(QlSpeakerOn(0));
     EXPECT_EQ(lastError(), QlError::NotSupported);
 }
 
