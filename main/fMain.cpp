@@ -149,6 +149,9 @@ void TfrmMain::buildForm() {
     if (btnReadWriteI2C)
         onSignal(this, btnReadWriteI2C, &QPushButton::clicked, [this] { btnReadWriteI2CClick(); });
     onSignal(this, btnDOTerm, &QPushButton::clicked, [this] { btnDOTermClick(); });
+    onSignal(this, btnRs485Term, &QPushButton::clicked, [this] { btnRs485TermClick(); });
+    if (btnCADownload)
+        onSignal(this, btnCADownload, &QPushButton::clicked, [this] { btnCADownloadClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -239,6 +242,13 @@ QWidget* TfrmMain::buildBoardGroup() {
     auto* terminals = new QHBoxLayout;
     btnDOTerm = named<QPushButton>("btnDOTerm", QStringLiteral("DO Term."));
     terminals->addWidget(btnDOTerm);
+    btnRs485Term = named<QPushButton>("btnRs485Term", QStringLiteral("RS485 Term."));
+    btnRs485Term->setEnabled(false); // until a board with a serial port is selected
+    terminals->addWidget(btnRs485Term);
+    if (isDsa()) {
+        btnCADownload = named<QPushButton>("btnCADownload", QStringLiteral("CA Download"));
+        terminals->addWidget(btnCADownload);
+    }
     terminals->addStretch(1);
     layout->addLayout(terminals);
     return box;

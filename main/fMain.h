@@ -43,6 +43,7 @@ class TCalToolsPage;
 class TCurrPosThread;
 class TfrmClockSetup;
 class TfrmDOTerm;
+class TfrmRs485Term;
 class TEventObject;
 class TfrmReadWriteRegCtr;
 class TfrmReadWriteRegI2C;
@@ -86,6 +87,8 @@ public:
     void btnReadWriteCTRClick(); // the kept I2C (data-acquisition) or counter register window
     void btnReadWriteI2CClick(); // the kept I2C window (dynamic-signal program)
     void btnDOTermClick();       // the kept digital output terminal
+    void btnRs485TermClick();    // the kept RS-485/UART terminal
+    void btnCADownloadClick();   // the serial FPGA updater (dynamic-signal program)
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -190,6 +193,9 @@ public:
     TfrmReadWriteRegI2C* FReadWriteRegI2C = nullptr;
     QPushButton* btnDOTerm;
     QPointer<TfrmDOTerm> FDOTerm; // cleared when the data-acquisition program's window closes
+    QPushButton* btnRs485Term;
+    QPointer<TfrmRs485Term> FRs485Term;   // cleared when the terminal closes
+    QPushButton* btnCADownload = nullptr; // dynamic-signal program
 
     QTabWidget* PageControl;
     TCalToolsPage* FCalTools = nullptr; // the "Dev" page: EEPROM, adjustment and calibration tools

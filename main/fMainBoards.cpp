@@ -234,6 +234,8 @@ void TfrmMain::SelectBoard() {
             QlSetParam(uint32_t(SyncBoardNo), QlParam::EventHandle, aEvent ? aEvent->handle() : 0));
     }
 
+    btnRs485Term->setEnabled(info->SpecInfo.SupportRs485 ||
+                             (isDsa() && info->SpecInfo.SupportUart));
     ShowBoardInfo(*info);
     lblSelectedBoardNo->setText(
         (isDsa() ? QStringLiteral("Board: #%1") : QStringLiteral("Bd: #%1")).arg(index));

@@ -4,6 +4,9 @@
 
 #include "platform/Dialogs.h"
 #include "terminals/fDoTerm.h"
+#include "terminals/fRs485Term.h"
+
+#include <QListWidget>
 
 void TfrmMain::btnDOTermClick() {
     const TBoardInfo* info = SelectedBoardInfo();
@@ -13,4 +16,12 @@ void TfrmMain::btnDOTermClick() {
         return dialogs().showMessage(this, QStringLiteral("This board has no digital outputs"));
     if (!FDOTerm) FDOTerm = new TfrmDOTerm(Host(), this);
     FDOTerm->Open(SelectedBoardNo);
+}
+
+void TfrmMain::btnRs485TermClick() {
+    if (!FRs485Term) FRs485Term = new TfrmRs485Term(Host(), this);
+    FRs485Term->FillBoardList(lstCardList->count());
+    FRs485Term->SetCurrBoardNo(SelectedBoardNo);
+    FRs485Term->show();
+    FRs485Term->raise();
 }
