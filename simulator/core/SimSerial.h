@@ -121,6 +121,7 @@ public:
     void tick(Micros now) override;
 
     const std::vector<uint8_t>& image() const { return image_; }
+    bool idle() const { return mode_ == Mode::Idle; }
     // The rule the device refuses an image by: all its bytes alike (erased or zeroed).
     static bool refuses(const std::vector<uint8_t>& image);
 

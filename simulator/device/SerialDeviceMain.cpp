@@ -1,6 +1,7 @@
 // qlsim-serial-device: plays the FPGA configuration loader on a pseudo-terminal, so that the
 // serial downloader talks to it through a real serial port. Prints the terminal's path on
-// the first line of its output and runs until it is terminated.
+// the first line of its output, then a line for each image it stores ("stored <n> bytes")
+// and each return to idle ("idle"), and runs until it is terminated.
 
 #include "simulator/core/SimSerial.h"
 #include "simulator/core/SimState.h"
@@ -28,7 +29,7 @@ void onSignal(int) {
 void usage() {
     std::fprintf(stderr,
                  "usage: qlsim-serial-device [--silent] [--split-acks] [--buffer-full BLOCK]\n"
-                 "                           [--silence-ms MS] [--image FILE]\n");
+                 "                           [--silence-ms MS] [--idle-ms MS] [--image FILE]\n");
     std::exit(2);
 }
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
             options.bufferFullAt = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--silence-ms" && hasValue)
             options.silence = sim::Micros(std::strtoul(argv[++i], nullptr, 10)) * 1000;
+        else if (arg == "--idle-ms" && hasValue)
+            options.idleAfter = sim::Micros(std::strtoul(argv[++i], nullptr, 10)) * 1000;
         else if (arg == "--image" && hasValue)
             imageFile = argv[++i];
         else
@@ -88,13 +91,21 @@ int main(int argc, char** argv) {
     sim::FpgaLoader device(options, std::move(stored["image"]),
                            [&imageFile](const std::vector<uint8_t>& image) {
                                sim::saveBlobs(imageFile, {{"image", image}});
+                               std::printf("stored %zu bytes\n", image.size());
+                               std::fflush(stdout);
                            });
     std::printf("%s\n", pty->path.c_str());
     std::fflush(stdout);
 
     std::deque<sim::Outgoing> pending;
     std::vector<uint8_t> buffer(4096);
+    bool wasIdle = true;
     while (!gStop) {
+        if (device.idle() != wasIdle) {
+            wasIdle = device.idle();
+            if (wasIdle) std::printf("idle\n");
+            std::fflush(stdout);
+        }
         const sim::Micros t = now();
         std::move(device.output.begin(), device.output.end(), std::back_inserter(pending));
         device.output.clear();

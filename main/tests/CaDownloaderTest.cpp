@@ -1,0 +1,229 @@
+// The serial FPGA updater against the FPGA loader of simulator/SerialDevices.md: the device
+// program on a pseudo-terminal through a real serial port, and the loader on a board's RS-485
+// port. The dialog runs from its port's signals; the test waits for the run to end.
+
+#include "download/fCA_Downloader2.h"
+#include "main/tests/MainWindowTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+constexpr int kRunLimitMs = 60000;
+
+QByteArray image(int size, int seed) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed * 13 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Shortened waits: the device answers within milliseconds; a refusal comes 250 ms after the
+// image.
+void quickTiming(TfrmCaDownloader2& dialog) {
+    dialog.FTiming.reply = 3000;
+    dialog.FTiming.block = 3000;
+    dialog.FTiming.refusal = 800;
+    dialog.FTiming.settle = 10;
+    dialog.FTiming.readBlock = 3000;
+}
+
+class Downloader {
+public:
+    explicit Downloader(const QString& folder) : FFolder(folder) {}
+
+    QString writeImage(const QByteArray& bytes, const QString& name) const {
+        QFile file(QDir(FFolder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // Starts a run and waits for it to end.
+    static void run(TfrmCaDownloader2& dialog, const QString& file, bool onlyVerify = false) {
+        dialog.txtFpgaFile->setText(file);
+        dialog.chkOnlyVerify->setChecked(onlyVerify);
+        dialog.btnSend->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Busy(); }, kRunLimitMs));
+    }
+
+private:
+    QString FFolder;
+};
+
+class CaDownloaderPty : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (device.state() != QProcess::NotRunning) {
+            device.terminate();
+            device.waitForFinished(5000);
+        }
+    }
+
+    // Starts the device program; its pseudo-terminal becomes the dialog's typed port.
+    void startDevice(const QStringList& options = {}) {
+        device.setProgram(QCoreApplication::applicationDirPath() + "/qlsim-serial-device");
+        device.setArguments(options + QStringList{"--image", imageState()});
+        device.start();
+        ASSERT_TRUE(device.waitForStarted(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device.canReadLine(); }, 10000));
+        const QString path = QString::fromLocal8Bit(device.readLine()).trimmed();
+        ASSERT_TRUE(path.startsWith("/dev/"));
+        dialog.FSupportRs485 = false;
+        dialog.show();
+        quickTiming(dialog);
+        dialog.cmbPortNo->setEditText(path);
+    }
+    QString imageState() const { return QDir(folder.path()).filePath("device.state"); }
+
+    QTemporaryDir folder;
+    DialogRecorder recorder;
+    QProcess device;
+    TfrmCaDownloader2 dialog;
+    Downloader downloads{folder.path()};
+};
+
+} // namespace
+
+TEST_F(CaDownloaderPty, ImagesAreTransferredAndVerified) {
+    startDevice();
+    EXPECT_FALSE(dialog.rbtRs485->isEnabled());
+    EXPECT_TRUE(dialog.rbtRs232->isChecked());
+    // A short last block, and an image of whole blocks whose end the device finds by itself.
+    for (int size : {5000, 4096}) {
+        recorder.messages.clear();
+        downloads.run(dialog, downloads.writeImage(image(size, size), "image.rpd"));
+        EXPECT_EQ(recorder.messages, QStringList{"Verification Finished"}) << size;
+        EXPECT_EQ(dialog.lblMsg->text(), "Status: Verification Successfully Complete.");
+        EXPECT_EQ(dialog.lblStatus->text(), QString("%1 / %1 bytes").arg(size));
+        EXPECT_TRUE(dialog.btnSend->isEnabled());
+        EXPECT_FALSE(dialog.btnStop->isEnabled());
+    }
+    // The device holds the 4096-byte image: a different file of that size does not verify.
+    recorder.messages.clear();
+    downloads.run(dialog, downloads.writeImage(image(4096, 1), "other.rpd"), true);
+    EXPECT_EQ(recorder.messages, QStringList{"Verification Failed"});
+    EXPECT_EQ(dialog.lblMsg->text(), "Status: Verifying Failed.");
+}
+
+TEST_F(CaDownloaderPty, ABlankImageIsRefused) {
+    startDevice();
+    downloads.run(dialog, downloads.writeImage(QByteArray(2048, '\xFF'), "blank.rpd"));
+    EXPECT_EQ(recorder.errors, QStringList{"Invalid FpgaFile"});
+}
+
+TEST_F(CaDownloaderPty, ASilentDeviceFailsTheRateChange) {
+    startDevice({"--silent"});
+    dialog.FTiming.reply = 200;
+    downloads.run(dialog, downloads.writeImage(image(1000, 3), "image.rpd"));
+    EXPECT_EQ(recorder.errors, QStringList{"Cannot change BaudRate"});
+    EXPECT_EQ(dialog.lblMsg->text(), "Status: Ready.");
+}
+
+TEST_F(CaDownloaderPty, StopAsksAndNoGoesOnWhileYesCancels) {
+    // The device waits a second for more before it takes an image: Stop lands in that wait.
+    startDevice({"--silence-ms", "1000", "--idle-ms", "1000"});
+    const QString file = downloads.writeImage(image(4096, 5), "image.rpd");
+    const auto stopWhileTransferring = [&](bool yes) {
+        recorder.messages.clear();
+        recorder.yesNoAnswers = {yes};
+        dialog.txtFpgaFile->setText(file);
+        dialog.chkOnlyVerify->setChecked(false);
+        dialog.btnSend->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dialog.lblMsg->text() == "Status: Transferring..."; }, kRunLimitMs));
+        dialog.btnStop->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Busy(); }, kRunLimitMs));
+    };
+
+    stopWhileTransferring(false);
+    EXPECT_EQ(recorder.messages, (QStringList{"Stop sending?", "Verification Finished"}));
+
+    device.readAll(); // what the device reported so far
+    stopWhileTransferring(true);
+    EXPECT_EQ(recorder.messages, (QStringList{"Stop sending?", "Tranferring Failed"}));
+    EXPECT_EQ(dialog.lblMsg->text(), "Status: Transferring Canceled.");
+    EXPECT_TRUE(dialog.btnSend->isEnabled());
+    EXPECT_FALSE(dialog.btnStop->isEnabled());
+
+    // Once the device has given up on the cancelled image, the dialog works as before.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (device.canReadLine())
+                if (device.readLine().trimmed() == "idle") return true;
+            return false;
+        },
+        kRunLimitMs));
+    recorder.messages.clear();
+    downloads.run(dialog, file);
+    EXPECT_EQ(recorder.messages, QStringList{"Verification Finished"});
+}
+
+TEST_F(CaDownloaderPty, InputIsCheckedBeforeThePortOpens) {
+    dialog.show();
+    dialog.txtFpgaFile->setText(QDir(folder.path()).filePath("missing.rpd"));
+    dialog.btnSend->click();
+    dialog.txtFpgaFile->setText(downloads.writeImage(image(10, 0), "image.rpd"));
+    dialog.cmbPortNo->setEditText(QString());
+    dialog.btnSend->click();
+    dialog.cmbPortNo->setEditText(QDir(folder.path()).filePath("no-such-port"));
+    dialog.btnSend->click();
+    EXPECT_EQ(
+        recorder.errors,
+        (QStringList{QDir(folder.path()).filePath("missing.rpd") + " File not found",
+                     "CommPort No. is not selected",
+                     "Cannot open CommPort " + QDir(folder.path()).filePath("no-such-port")}));
+    EXPECT_FALSE(dialog.Busy());
+}
+
+namespace {
+
+// A board whose RS-485 port has the FPGA loader on it; the lines run in real time.
+const char* const kFpgaBoard = R"(
+[board]
+model = 0x1210
+board_type = 0x0201
+seq_no = 0x0031
+mode = 0x10001
+master = 1
+rs485 = 1
+rs485_device = fpga
+)";
+
+class CaDownloaderBoard : public MainWindowTest {
+protected:
+    CaDownloaderBoard() : MainWindowTest(kFpgaBoard) {}
+};
+
+} // namespace
+
+TEST_P(CaDownloaderBoard, TheSameProtocolRunsOverTheBoardsRs485Port) {
+    TfrmMain& main = open();
+    ASSERT_NE(main.btnCADownload, nullptr);
+    Downloader downloads(folder.path());
+    const QString file = downloads.writeImage(image(5000, 9), "image.rpd");
+    QStringList shown;
+    recorder.modalActions.push_back([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TfrmCaDownloader2&>(d);
+        EXPECT_TRUE(dialog.rbtRs485->isChecked()) << "preselected for a board with RS-485";
+        EXPECT_FALSE(dialog.cmbPortNo->isEnabled());
+        quickTiming(dialog);
+        downloads.run(dialog, file);
+        shown = recorder.messages;
+        return int(QDialog::Accepted);
+    });
+    main.btnCADownload->click();
+    EXPECT_EQ(shown, QStringList{"Verification Finished"});
+    uint8_t buffer[4];
+    EXPECT_EQ(QlReadRS485(0, buffer, sizeof buffer), -1) << "the port is closed after the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CaDownloaderBoard, ::testing::Values(Program::Dsa), programName);
