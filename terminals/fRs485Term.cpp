@@ -52,6 +52,7 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
 
     grpTerm = named<QGroupBox>("grpTerm", QStringLiteral("Test Termial"));
     cmbCommList = named<QComboBox>("cmbCommList");
+    cmbCommList->setMinimumContentsLength(3);
     txtCommand = named<QLineEdit>("txtCommand");
     chkCR = named<QCheckBox>("chkCR", QStringLiteral("CR"));
     chkCR->setChecked(true);
@@ -72,8 +73,9 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
     btnClose->setAutoDefault(false);
 
     auto* grid = new QGridLayout(grpTerm);
+    auto* top = new QHBoxLayout;
     grid->addWidget(new QLabel(QStringLiteral("Board Sel.")), 0, 0);
-    grid->addWidget(cmbCommList, 0, 1);
+    top->addWidget(cmbCommList);
     if (isDsa()) {
         cmbPortType = named<QComboBox>("cmbPortType");
         cmbPortType->addItems({QStringLiteral("RS485"), QStringLiteral("UART")});
@@ -88,15 +90,21 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
         btnRefresh = named<QPushButton>("btnRefresh", QStringLiteral("Refresh"));
         btnRefresh->setEnabled(false);
         btnRefresh->setAutoDefault(false);
-        grid->addWidget(new QLabel(QStringLiteral("Port Type Sel.")), 0, 2);
-        grid->addWidget(cmbPortType, 0, 3);
-        grid->addWidget(new QLabel(QStringLiteral("BaudRate:")), 0, 4);
-        grid->addWidget(cmbBaudRate, 0, 5);
-        grid->addWidget(btnFileSend, 0, 6);
+        top->addSpacing(12);
+        top->addWidget(new QLabel(QStringLiteral("Port Type Sel.")));
+        top->addWidget(cmbPortType);
+        top->addSpacing(12);
+        top->addWidget(new QLabel(QStringLiteral("BaudRate:")));
+        top->addWidget(cmbBaudRate);
+        top->addStretch(1);
+        grid->addWidget(btnFileSend, 0, 2);
+    } else {
+        top->addStretch(1);
     }
+    grid->addLayout(top, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Command:")), 1, 0);
-    grid->addWidget(txtCommand, 1, 1, 1, 5);
-    grid->addWidget(btnSend, 1, 6);
+    grid->addWidget(txtCommand, 1, 1);
+    grid->addWidget(btnSend, 1, 2);
     auto* options = new QHBoxLayout;
     options->addWidget(chkCR);
     options->addWidget(chkLF);
@@ -109,16 +117,16 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
     options->addSpacing(12);
     options->addWidget(chkSelSubBoard);
     options->addStretch(1);
-    grid->addLayout(options, 2, 1, 1, 6);
+    grid->addLayout(options, 2, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Recive:")), 3, 0, Qt::AlignTop);
-    grid->addWidget(txtData, 3, 1, 1, 6);
-    grid->addWidget(lblDropped, 4, 1, 1, 6);
+    grid->addWidget(txtData, 3, 1, 1, 2);
+    grid->addWidget(lblDropped, 4, 1, 1, 2);
     auto* receiving = new QHBoxLayout;
     receiving->addWidget(chkUseEvent);
     if (btnRefresh) receiving->addWidget(btnRefresh);
     receiving->addWidget(chkDisplayData);
     receiving->addStretch(1);
-    grid->addLayout(receiving, 5, 1, 1, 6);
+    grid->addLayout(receiving, 5, 1, 1, 2);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
 
