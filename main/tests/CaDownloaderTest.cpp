@@ -114,18 +114,37 @@ TEST_F(CaDownloaderPty, ImagesAreTransferredAndVerified) {
     EXPECT_EQ(dialog.lblMsg->text(), "Status: Verifying Failed.");
 }
 
-TEST_F(CaDownloaderPty, ABlankImageIsRefused) {
-    startDevice();
-    downloads.run(dialog, downloads.writeImage(QByteArray(2048, '\xFF'), "blank.rpd"));
-    EXPECT_EQ(recorder.errors, QStringList{"Invalid FpgaFile"});
-}
-
-TEST_F(CaDownloaderPty, ASilentDeviceFailsTheRateChange) {
-    startDevice({"--silent"});
-    dialog.FTiming.reply = 200;
-    downloads.run(dialog, downloads.writeImage(image(1000, 3), "image.rpd"));
-    EXPECT_EQ(recorder.errors, QStringList{"Cannot change BaudRate"});
-    EXPECT_EQ(dialog.lblMsg->text(), "Status: Ready.");
+TEST_F(CaDownloaderPty, WhatTheDeviceAnswersDecidesTheRun) {
+    const struct {
+        QStringList options;
+        QByteArray image;
+        QStringList messages;
+        QString status;
+    } cases[] = {
+        // Acknowledgements in pieces still count once all 32 dots are there.
+        {{"--split-acks"},
+         image(3000, 7),
+         {"Verification Finished"},
+         "Status: Verification Successfully Complete."},
+        {{"--buffer-full", "2"},
+         image(3000, 7),
+         {"Tranferring Failed"},
+         "Status: Transferring Failed. (Buffer Full Error)"},
+        {{},
+         QByteArray(2048, '\xFF'),
+         {"Invalid FpgaFile"},
+         "Status: Transferring Successfully Complete."},
+        {{"--silent"}, image(1000, 3), {"Cannot change BaudRate"}, "Status: Ready."},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        startDevice(c.options);
+        dialog.FTiming.reply = 500;
+        recorder.messages.clear();
+        downloads.run(dialog, downloads.writeImage(c.image, "image.rpd"));
+        EXPECT_EQ(recorder.messages, c.messages) << c.options.join(' ').toStdString();
+        EXPECT_EQ(dialog.lblMsg->text(), c.status) << c.options.join(' ').toStdString();
+    }
 }
 
 TEST_F(CaDownloaderPty, StopAsksAndNoGoesOnWhileYesCancels) {

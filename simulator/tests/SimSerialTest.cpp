@@ -1,6 +1,12 @@
 #include "simulator/tests/SimTestSupport.h"
 #include "tests/SerialTime.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include <numeric>
 #include <string>
 #include <vector>
@@ -169,3 +175,52 @@ TEST_P(SimSerial, UartIsALoopback) {
 }
 
 QL_BOTH_PROGRAMS(SimSerial);
+
+namespace {
+
+class SimSerialPty : public SimLibraryTest {
+protected:
+    SimSerialPty()
+        : SimLibraryTest("[clock]\npacing = manual\n[board]\nmodel = 0x1120\nboard_type = "
+                         "0x0301\nseq_no = 0x0021\nrs485 = 1\nrs485_device = pty\n") {}
+};
+
+} // namespace
+
+TEST_P(SimSerialPty, TheForwardedPortIsAWireToAPseudoTerminal) {
+    std::ifstream pathFile(sim_.stateFolder() / "RS485-03010021.pty");
+    std::string path;
+    ASSERT_TRUE(std::getline(pathFile, path));
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(QlOpenRS485(0));
+
+    const std::string out = "to the terminal";
+    ASSERT_TRUE(
+        QlWriteRS485(0, reinterpret_cast<const uint8_t*>(out.data()), uint32_t(out.size())));
+    ASSERT_TRUE(advanceSerialTime(100));
+    uint8_t buffer[16];
+    EXPECT_EQ(QlReadRS485(0, buffer, sizeof buffer), 0); // lets the port play up to now
+    // The terminal's side gets what the kernel passes on; poll waits for it.
+    std::string got;
+    for (pollfd p{fd, POLLIN, 0}; got.size() < out.size() && ::poll(&p, 1, 5000) > 0;) {
+        char chunk[64];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) got.append(chunk, size_t(n));
+    }
+    EXPECT_EQ(got, out);
+
+    const std::string in = "typed";
+    ASSERT_EQ(::write(fd, in.data(), in.size()), ssize_t(in.size()));
+    std::string received;
+    for (int step = 0; step < 1000 && received.size() < in.size(); ++step) {
+        ASSERT_TRUE(advanceSerialTime(10));
+        const int32_t n = QlReadRS485(0, buffer, sizeof buffer);
+        if (n > 0) received.append(reinterpret_cast<char*>(buffer), size_t(n));
+        if (received.empty()) ::usleep(1000); // the kernel's turn to pass the bytes on
+    }
+    EXPECT_EQ(received, in);
+    ::close(fd);
+}
+
+QL_BOTH_PROGRAMS(SimSerialPty);
