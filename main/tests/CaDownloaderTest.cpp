@@ -186,6 +186,19 @@ TEST_F(CaDownloaderPty, StopAsksAndNoGoesOnWhileYesCancels) {
     EXPECT_EQ(recorder.messages, QStringList{"Verification Finished"});
 }
 
+TEST_F(CaDownloaderPty, ClosingDuringATransferStopsItFirst) {
+    startDevice({"--silence-ms", "1000"});
+    dialog.txtFpgaFile->setText(downloads.writeImage(image(4096, 2), "image.rpd"));
+    dialog.btnSend->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.lblMsg->text() == "Status: Transferring..."; },
+                                kRunLimitMs));
+    dialog.btnClose->click();
+    EXPECT_FALSE(dialog.Busy());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.btnSend->isEnabled());
+    EXPECT_EQ(recorder.messages, QStringList());
+}
+
 TEST_F(CaDownloaderPty, InputIsCheckedBeforeThePortOpens) {
     dialog.show();
     dialog.txtFpgaFile->setText(QDir(folder.path()).filePath("missing.rpd"));
