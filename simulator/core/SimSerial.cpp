@@ -262,11 +262,10 @@ PtyForward::PtyForward(const std::filesystem::path& pathFile, const std::string&
     }
     master_ = pty->master;
     slave_ = pty->slave;
-    path_ = pty->path;
-    std::fprintf(stderr, "qlsim: %s is forwarded to %s\n", what.c_str(), path_.c_str());
+    std::fprintf(stderr, "qlsim: %s is forwarded to %s\n", what.c_str(), pty->path.c_str());
     std::error_code ec;
     std::filesystem::create_directories(pathFile.parent_path(), ec);
-    std::ofstream(pathFile) << path_ << '\n';
+    std::ofstream(pathFile) << pty->path << '\n';
 }
 
 PtyForward::~PtyForward() {

@@ -120,7 +120,6 @@ public:
     Micros due() const override;
     void tick(Micros now) override;
 
-    const std::vector<uint8_t>& image() const { return image_; }
     bool idle() const { return mode_ == Mode::Idle; }
     // The rule the device refuses an image by: all its bytes alike (erased or zeroed).
     static bool refuses(const std::vector<uint8_t>& image);
@@ -152,11 +151,9 @@ public:
     std::optional<int> rate() const override { return std::nullopt; }
     void receive(uint8_t byte, Micros now) override;
     void poll(Micros now) override;
-    const std::string& path() const { return path_; }
 
 private:
     int master_ = -1, slave_ = -1;
-    std::string path_;
 };
 
 // Opens a pseudo-terminal in raw mode at 9600 baud: the master descriptor and the path of its
