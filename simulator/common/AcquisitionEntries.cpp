@@ -131,3 +131,7 @@ QL_EXPORT bool QlSyncReadEasyEx_LV(uint32_t board, uint32_t* boardsB, int32_t r,
 QL_EXPORT bool QlSimAdvanceBlocks(uint32_t board, uint32_t blocks) {
     return lib().call(__func__, board, [&](SimLibrary& s) { s.advance(board, blocks); });
 }
+
+QL_EXPORT bool QlSimAdvanceClock(uint32_t microseconds) {
+    return lib().call(__func__, 0, [&](SimLibrary& s) { s.advanceClock(microseconds); });
+}

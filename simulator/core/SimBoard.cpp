@@ -112,6 +112,14 @@ Board::Board(Flavour f, const BoardDef& d)
     calDacDsaCache = calDacDsa;
 }
 
+Board::~Board() {
+    keepFlash();
+}
+
+void Board::keepFlash() {
+    if (flash.unsaved() && saveState()) flash.saved();
+}
+
 bool Board::packed() const {
     return flavour == Flavour::Dsa && params.raw(QlParam::PackedDataMode) != 0;
 }
@@ -152,6 +160,7 @@ void Board::loadState() {
     fromBytes(blobs, "adjust0", adjustment[0]);
     fromBytes(blobs, "adjust1", adjustment[1]);
     if (const auto it = blobs.find("params"); it != blobs.end()) params.restore(it->second);
+    if (const auto it = blobs.find("flash"); it != blobs.end()) flash.restore(it->second);
     keptParams_ = params.kept();
     // EEPROM words as (device, address, word) triples.
     if (const auto it = blobs.find("eeprom"); it != blobs.end()) {
@@ -177,6 +186,9 @@ bool Board::saveState() const {
         for (const auto& [address, word] : words)
             triples.insert(triples.end(), {device, address, word});
     if (!triples.empty()) blobs["eeprom"] = toBytes(triples);
+    // An erased flash is stored as no block.
+    if (!flash.content().empty())
+        blobs["flash"].assign(flash.content().begin(), flash.content().end());
     return saveBlobs(stateFile(), blobs);
 }
 

@@ -4,6 +4,7 @@
 // and channels. Guarded by the library's lock; never touched without it.
 
 #include "simulator/core/SimConfig.h"
+#include "simulator/core/SimFlash.h"
 #include "simulator/core/SimParams.h"
 #include "simulator/core/SimRegisters.h"
 #include "simulator/core/SimSerial.h"
@@ -98,6 +99,10 @@ inline constexpr uint32_t kModelSubBoardRs485 = 0x2000;
 
 struct Board {
     Board(Flavour flavour, const BoardDef& def);
+    // Powering off keeps a flash changed since it was last stored.
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
 
     Flavour flavour;
     BoardDef def;
@@ -110,6 +115,7 @@ struct Board {
     std::vector<uint8_t> ports;
     // The serial ports the board has, with their devices.
     std::unique_ptr<SerialPort> rs485, uart;
+    ConfigFlash flash; // kept across power cycles
 
     // Kept across power cycles.
     std::vector<uint8_t> misc; // identity, calibration and config block
@@ -147,6 +153,8 @@ struct Board {
     void loadState();
     // False when the state folder cannot be written.
     bool saveState() const;
+    // Stores the flash when it changed since it was last stored.
+    void keepFlash();
     // Stores the parameters when a setting changed: a board keeps them while the machine
     // runs, whatever the library does (re-enumeration, reloading).
     void keepSettings();

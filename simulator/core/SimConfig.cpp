@@ -157,11 +157,49 @@ void setOverflow(OverflowDef& o, int line, const std::string& key, const std::st
     }
 }
 
+void setFlash(FlashDef& f, int line, const std::string& key, const std::string& value) {
+    const int64_t v = number(line, value);
+    const auto inRange = [&](int64_t low, int64_t high) {
+        if (v < low || v > high) fail(line, "out of range: " + value);
+        return uint32_t(v);
+    };
+    constexpr int64_t kMaxUs = 600000000; // ten minutes
+    if (key == "board") {
+        f.board = inRange(0, UINT32_MAX);
+    } else if (key == "size") {
+        f.size = inRange(256, 0x10000000);
+        if (f.size % 256) fail(line, "not a multiple of 256: " + value);
+    } else if (key == "erase_us") {
+        f.eraseUs = inRange(0, kMaxUs);
+    } else if (key == "page_us") {
+        f.pageUs = inRange(0, kMaxUs);
+    } else if (key == "checksum_us") {
+        f.checksumUs = inRange(0, kMaxUs);
+    } else if (key == "stuck_erase") {
+        f.stuckErase = inRange(0, 1) == 1;
+    } else if (key == "stuck_page") {
+        f.stuckPage = inRange(0, UINT32_MAX);
+    } else if (key == "flip_byte") {
+        f.flipByte = inRange(0, UINT32_MAX);
+    } else if (key == "flip_bit") {
+        f.flipBit = inRange(0, 7);
+    } else {
+        fail(line, "unknown flash key: " + key);
+    }
+}
+
 } // namespace
+
+FlashDef SimConfig::flashOf(uint32_t board) const {
+    FlashDef found;
+    for (const FlashDef& f : flashes)
+        if (!f.board || *f.board == board) found = f;
+    return found;
+}
 
 SimConfig parseSimConfig(const std::string& text) {
     SimConfig config;
-    enum class Section { None, Board, Fault, Clock, Overflow } section = Section::None;
+    enum class Section { None, Board, Fault, Clock, Overflow, Flash } section = Section::None;
     std::istringstream in(text);
     std::string raw;
     int line = 0;
@@ -188,6 +226,11 @@ SimConfig parseSimConfig(const std::string& text) {
             section = Section::Overflow;
             continue;
         }
+        if (s == "[flash]") {
+            config.flashes.emplace_back();
+            section = Section::Flash;
+            continue;
+        }
         if (s.front() == '[') fail(line, "unknown section: " + s);
         const auto eq = s.find('=');
         if (eq == std::string::npos) fail(line, "expected key = value");
@@ -199,6 +242,8 @@ SimConfig parseSimConfig(const std::string& text) {
             setClock(config, line, key, value);
         } else if (section == Section::Overflow) {
             setOverflow(config.overflows.back(), line, key, value);
+        } else if (section == Section::Flash) {
+            setFlash(config.flashes.back(), line, key, value);
         } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
             const int64_t id = number(line, key.substr(6));
             const int64_t v = number(line, value);

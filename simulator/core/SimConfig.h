@@ -89,11 +89,29 @@ struct OverflowDef {
     uint64_t after = 0;                      // blocks the board still produces first
 };
 
+// The configuration flash of a board: its size, how long its commands keep it busy, and
+// the faults it shows.
+struct FlashDef {
+    std::optional<uint32_t> board;     // only this board's flash; every board's when absent
+    uint32_t size = 0x400000;          // bytes, a multiple of the 256-byte page
+    uint32_t eraseUs = 1000000;        // busy time of an erase
+    uint32_t pageUs = 500;             // of a page command
+    uint32_t checksumUs = 20000;       // of a checksum command
+    bool stuckErase = false;           // busy never ends after an erase
+    std::optional<uint32_t> stuckPage; // nor after this page command (0: the first after an erase)
+    std::optional<uint32_t> flipByte;  // this flash byte is programmed with flipBit inverted
+    uint32_t flipBit = 0;
+};
+
 struct SimConfig {
     std::vector<BoardDef> boards;
     std::vector<FaultDef> faults;
     std::vector<OverflowDef> overflows;
+    std::vector<FlashDef> flashes;
     Pacing pacing;
+
+    // The flash of a board: the last [flash] section that applies to it, else the usual one.
+    FlashDef flashOf(uint32_t board) const;
 };
 
 // Parses the configuration text; throws std::runtime_error naming the line on bad input.

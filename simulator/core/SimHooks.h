@@ -16,6 +16,9 @@ bool QlSimAdvanceBlocks(uint32_t board, uint32_t blocks);
 // Manual pacing: the serial lines' time moves on by `milliseconds`, with everything that
 // happens on them meanwhile. Fails with 775 under real-time pacing.
 bool QlSimAdvanceTime(uint32_t milliseconds);
+// Manual pacing: the clock that device busy times (the configuration flash) run on moves on
+// by `microseconds`. Fails with 775 under real-time pacing.
+bool QlSimAdvanceClock(uint32_t microseconds);
 }
 
 namespace sim {

@@ -101,7 +101,10 @@ void SimLibrary::initialBoards() {
         loaded = false;
     }
     // The previous set goes either way; a set that failed to load leaves no boards behind.
+    // What their flashes hold is stored before the new set reads it.
     retireAll();
+    for (const auto& b : boards_)
+        b->keepFlash();
     std::move(boards_.begin(), boards_.end(), std::back_inserter(retiredBoards_));
     boards_.clear();
     groups_.clear();
@@ -111,8 +114,11 @@ void SimLibrary::initialBoards() {
     pacing_ = config.pacing;
     serialEpoch_ = std::chrono::steady_clock::now();
     manualMicros_ = 0;
-    for (const BoardDef& def : config.boards)
+    deviceClock().setManual(pacing_.manual);
+    for (const BoardDef& def : config.boards) {
         boards_.push_back(std::make_unique<Board>(flavour_, def));
+        boards_.back()->flash.configure(config.flashOf(uint32_t(boards_.size() - 1)));
+    }
     for (const FaultDef& def : config.faults)
         faults_.push_back(ActiveFault{def});
     injectFault("QlInitialBoards", 0);
@@ -447,6 +453,11 @@ void SimLibrary::advance(uint32_t no, uint32_t blocks) {
     if (it == runs_.end()) throw SimFail{QlError::NotStarted};
     if (!it->second->manual()) throw SimFail{QlError::NotSupported};
     it->second->produce(blocks);
+}
+
+void SimLibrary::advanceClock(uint32_t microseconds) {
+    if (!deviceClock().manual()) throw SimFail{QlError::NotSupported};
+    deviceClock().advance(microseconds);
 }
 
 void SimLibrary::retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterator run) {

@@ -149,6 +149,8 @@ public:
     Acquisition* acquisitionOf(uint32_t board);
     // Manual pacing: the acquisition the board leads writes `blocks` blocks now.
     void advance(uint32_t board, uint32_t blocks);
+    // Manual pacing: device busy times pass by this much.
+    void advanceClock(uint32_t microseconds);
 
     // The serial ports of a board, played up to the library's time; 775 when the board has
     // no such port.

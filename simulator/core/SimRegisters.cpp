@@ -1,6 +1,7 @@
 #include "simulator/core/SimRegisters.h"
 
 #include "simulator/core/SimBoard.h"
+#include "simulator/core/SimFlash.h"
 #include "simulator/core/SimParams.h"
 
 namespace sim {
@@ -43,18 +44,32 @@ const RegisterDef kMap[] = {
     {2, 0x0000, kRegionBytes / 4, "memory window", ReadWrite, 0, kAllBits, nullptr},
 };
 
-// Which register decodes each dword of each region; built once.
-const std::array<std::vector<const RegisterDef*>, kRegionCount>& decoder() {
-    static const auto table = [] {
-        std::array<std::vector<const RegisterDef*>, kRegionCount> t;
+// The rows of the table, then those of the devices that sit at different offsets in each
+// board family; a later row decodes an offset an earlier one covers too.
+template <class Each> void forEachRow(Flavour flavour, Each each) {
+    for (const RegisterDef& r : kMap)
+        each(r);
+    for (const RegisterDef& r : flashRegisters(flavour))
+        each(r);
+}
+
+using Decoder = std::array<std::vector<const RegisterDef*>, kRegionCount>;
+
+// Which register decodes each dword of each region; built once per board family.
+const Decoder& decoder(Flavour flavour) {
+    static const auto build = [](Flavour f) {
+        Decoder t;
         for (auto& region : t)
             region.assign(kRegionBytes / 4, nullptr);
-        for (const RegisterDef& r : kMap)
+        forEachRow(f, [&](const RegisterDef& r) {
             for (uint32_t i = 0; i < r.count; ++i)
                 t[r.bar][r.offset / 4 + i] = &r;
+        });
         return t;
-    }();
-    return table;
+    };
+    static const Decoder daq = build(Flavour::Daq);
+    static const Decoder dsa = build(Flavour::Dsa);
+    return flavour == Flavour::Daq ? daq : dsa;
 }
 
 } // namespace
@@ -67,15 +82,16 @@ RegisterFile::RegisterFile(Board& board)
     : ticksSince(std::chrono::steady_clock::now()), board_(board) {
     for (auto& region : latches_)
         region.assign(kRegionBytes / 4, 0);
-    for (const RegisterDef& r : kMap)
+    forEachRow(board.flavour, [&](const RegisterDef& r) {
         for (uint32_t i = 0; i < r.count; ++i)
             latches_[r.bar][r.offset / 4 + i] = r.powerOn & r.bits;
+    });
 }
 
 const RegisterDef* RegisterFile::decode(uint32_t bar, uint32_t offset, uint32_t width) const {
     if (bar >= kRegionCount || offset >= kRegionBytes || offset % width != 0)
         throw SimFail{QlError::InvalidValue};
-    return decoder()[bar][offset / 4];
+    return decoder(board_.flavour)[bar][offset / 4];
 }
 
 uint32_t RegisterFile::readDword(uint32_t bar, uint32_t offset) {
