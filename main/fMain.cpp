@@ -152,6 +152,7 @@ void TfrmMain::buildForm() {
     onSignal(this, btnRs485Term, &QPushButton::clicked, [this] { btnRs485TermClick(); });
     if (btnCADownload)
         onSignal(this, btnCADownload, &QPushButton::clicked, [this] { btnCADownloadClick(); });
+    onSignal(this, btnFwDownload, &QPushButton::clicked, [this] { btnFwDownloadClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -251,6 +252,14 @@ QWidget* TfrmMain::buildBoardGroup() {
     }
     terminals->addStretch(1);
     layout->addLayout(terminals);
+    auto* downloads = new QHBoxLayout;
+    btnFwDownload = named<QPushButton>("btnFwDownload", isDsa() ? QStringLiteral("Firm Down")
+                                                                : QStringLiteral("FW Download"));
+    // The data-acquisition program offers it only for the boards that take firmware.
+    btnFwDownload->setEnabled(isDsa());
+    downloads->addWidget(btnFwDownload);
+    downloads->addStretch(1);
+    layout->addLayout(downloads);
     return box;
 }
 

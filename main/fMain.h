@@ -89,6 +89,7 @@ public:
     void btnDOTermClick();       // the kept digital output terminal
     void btnRs485TermClick();    // the kept RS-485/UART terminal
     void btnCADownloadClick();   // the serial FPGA updater (dynamic-signal program)
+    void btnFwDownloadClick();   // the firmware download dialog, modal
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -192,6 +193,7 @@ public:
     TfrmReadWriteRegCtr* FReadWriteRegCtr = nullptr;
     TfrmReadWriteRegI2C* FReadWriteRegI2C = nullptr;
     QPushButton* btnDOTerm;
+    QPushButton* btnFwDownload;   // "FW Download" / "Firm Down"
     QPointer<TfrmDOTerm> FDOTerm; // cleared when the data-acquisition program's window closes
     QPushButton* btnRs485Term;
     QPointer<TfrmRs485Term> FRs485Term;   // cleared when the terminal closes

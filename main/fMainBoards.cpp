@@ -242,6 +242,7 @@ void TfrmMain::SelectBoard() {
     SelectedBoardNo = index;
     if (FClockSetup) FClockSetup->SetCurrBoardNo(index);
     if (!isDsa()) SelectedModelNo = info->SpecInfo.ModelNo;
+    btnFwDownload->setEnabled(isDsa() || Is0816FastModel(info->SpecInfo.ModelNo));
     FCalTools->BoardSelected();
 
     if (isDsa()) {
