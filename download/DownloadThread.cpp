@@ -36,7 +36,7 @@ TDownloadReport ended(TDownloadEnd end) {
 
 TDownloadReport progress(int percent, const QStringList& lines = {}) {
     TDownloadReport report;
-    report.progress = percent;
+    report.progress << percent;
     report.lines = lines;
     return report;
 }
@@ -60,7 +60,7 @@ uint32_t ImageCheckSum(const QByteArray& image) {
 }
 
 void TDownloadReport::merge(TDownloadReport&& later) {
-    if (later.progress) progress = later.progress;
+    progress += later.progress;
     lines += later.lines;
     messages += later.messages;
     if (later.end) end = std::move(later.end);
@@ -166,8 +166,8 @@ std::optional<TDownloadEnd> TDownloadThread::WriteImage() {
         case Ready::Stopped:
             return stopped();
         }
-        FProgressPercent = int((i + 1) * 100 / n);
-        Report(progress(FProgressPercent));
+        const int percent = int((i + 1) * 100 / n);
+        if (percent != FProgressPercent.exchange(percent)) Report(progress(percent));
     }
     return std::nullopt;
 }

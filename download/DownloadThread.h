@@ -57,16 +57,18 @@ struct TDownloadEnd {
     uint32_t fpgaSum = 0; // the board's checksum, read after a complete download
 };
 
-// What the thread hands to the window: the newest progress, status lines and boxes in
-// order, and the end.
+// What the thread hands to the window: progress, status lines and boxes in order, and the
+// end. Progress is reported only when the percentage changes, so at most 101 values wait.
 struct TDownloadReport {
-    std::optional<int> progress;
+    QList<int> progress;
     QStringList lines;
     QStringList messages;
     std::optional<TDownloadEnd> end;
 
     void merge(TDownloadReport&& later);
-    std::size_t backlog() const { return std::size_t(lines.size() + messages.size()); }
+    std::size_t backlog() const {
+        return std::size_t(progress.size() + lines.size() + messages.size());
+    }
 };
 
 class TDownloadThread : public QThread {

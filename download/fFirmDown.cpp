@@ -155,7 +155,8 @@ void TfrmFwDownloadDlg::StopDownload() {
 void TfrmFwDownloadDlg::ApplyReport() {
     auto report = FReport.take();
     if (!report) return;
-    if (report->progress) DownloadProgress(*report->progress);
+    for (const int percent : std::as_const(report->progress))
+        DownloadProgress(percent);
     AddStatus(report->lines);
     if (!report->messages.isEmpty()) {
         // The boxes are modal: nothing more is applied under them.
