@@ -8,6 +8,11 @@ namespace {
 
 constexpr uint32_t kFlashBar = 1;
 
+// A pause of 0 is none: even a zero sleep costs the timer slack.
+void pause(std::chrono::milliseconds ms) {
+    if (ms.count() > 0) QThread::msleep(ulong(ms.count()));
+}
+
 const QString kStillBusy = QStringLiteral("FW download error : Still Busy at the beginning!");
 
 TDownloadEnd stopped() {
@@ -96,7 +101,7 @@ void TDownloadThread::Command(uint32_t bit) const {
 TDownloadThread::Ready TDownloadThread::WaitReady() const {
     for (int i = 0; i < FWait.tries; ++i) {
         if (Stopping()) return Ready::Stopped;
-        QThread::msleep(ulong(FWait.sleep.count()));
+        pause(FWait.sleep);
         if (!(ReadControl() & FlashControl::Busy)) return Ready::Yes;
     }
     return Ready::Timeout;
@@ -104,7 +109,7 @@ TDownloadThread::Ready TDownloadThread::WaitReady() const {
 
 TDownloadThread::Ready TDownloadThread::CommandAndWait(uint32_t bit) const {
     Command(bit);
-    QThread::msleep(ulong(FWait.settle.count()));
+    pause(FWait.settle);
     return WaitReady();
 }
 
