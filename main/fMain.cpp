@@ -246,13 +246,14 @@ QWidget* TfrmMain::buildBoardGroup() {
     btnRs485Term = named<QPushButton>("btnRs485Term", QStringLiteral("RS485 Term."));
     btnRs485Term->setEnabled(false); // until a board with a serial port is selected
     terminals->addWidget(btnRs485Term);
-    if (isDsa()) {
-        btnCADownload = named<QPushButton>("btnCADownload", QStringLiteral("CA Download"));
-        terminals->addWidget(btnCADownload);
-    }
     terminals->addStretch(1);
     layout->addLayout(terminals);
+    // The two downloads share a row, so the control column keeps its height.
     auto* downloads = new QHBoxLayout;
+    if (isDsa()) {
+        btnCADownload = named<QPushButton>("btnCADownload", QStringLiteral("CA Download"));
+        downloads->addWidget(btnCADownload);
+    }
     btnFwDownload = named<QPushButton>("btnFwDownload", isDsa() ? QStringLiteral("Firm Down")
                                                                 : QStringLiteral("FW Download"));
     // The data-acquisition program offers it only for the boards that take firmware.
