@@ -107,6 +107,11 @@ TDownloadThread::Ready TDownloadThread::WaitReady() const {
     return Ready::Timeout;
 }
 
+void TDownloadThread::Reset() const {
+    Command(FlashControl::Reset);
+    QThread::msleep(1);
+}
+
 TDownloadThread::Ready TDownloadThread::CommandAndWait(uint32_t bit) const {
     Command(bit);
     pause(FWait.settle);
@@ -116,10 +121,10 @@ TDownloadThread::Ready TDownloadThread::CommandAndWait(uint32_t bit) const {
 void TDownloadThread::run() {
     const auto finish = [this](TDownloadEnd end) {
         // The controller starts afresh whatever happened.
-        Command(FlashControl::Reset);
+        Reset();
         Report(ended(std::move(end)));
     };
-    if (isDsa(FProgram)) Command(FlashControl::Reset);
+    if (isDsa(FProgram)) Reset();
     switch (CommandAndWait(FlashControl::Erase)) {
     case Ready::Yes:
         break;
@@ -129,7 +134,7 @@ void TDownloadThread::run() {
     case Ready::Stopped:
         return finish(stopped());
     }
-    Command(FlashControl::Reset);
+    Reset();
     switch (WaitReady()) {
     case Ready::Yes:
         break;
@@ -142,8 +147,9 @@ void TDownloadThread::run() {
 
     if (auto failed = WriteImage()) return finish(std::move(*failed));
 
-    Command(FlashControl::Reset);
-    const Ready summed = CommandAndWait(FlashControl::Checksum);
+    Reset();
+    Command(FlashControl::Checksum);
+    const Ready summed = WaitReady();
     if (summed == Ready::Stopped) return finish(stopped());
     if (summed == Ready::Timeout) Report(message(kStillBusy));
     const uint32_t fpgaSum = isDsa(FProgram) ? QlReadDwordEx(FBoard, kFlashBar, FRegs.checksum)

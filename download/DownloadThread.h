@@ -95,7 +95,8 @@ private:
     // Reads the control register and writes it back with `bit` added.
     void Command(uint32_t bit) const;
     Ready WaitReady() const;
-    // Gives a command and waits for the flash to finish it.
+    void Reset() const;
+    // Gives a command, lets it settle and waits for the flash to finish it.
     Ready CommandAndWait(uint32_t bit) const;
     void Report(TDownloadReport&& report) { FReport.post(std::move(report)); }
     // Streams the image; returns the end when it did not complete.
