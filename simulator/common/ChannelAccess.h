@@ -111,3 +111,5 @@ bool simSetBoardInfoEx(const char* entry, uint32_t board, const TQlBoardMiscInfo
 uint32_t simReadDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address);
 bool simWriteDword(const char* entry, uint32_t board, uint32_t bar, uint32_t address,
                    uint32_t value);
+// Sends a CAN bus's settings, for the two forms of QlSetPropCAN.
+bool simSetPropCAN(const char* entry, uint32_t board, uint32_t canNo, const TQlBoardCanProp* prop);

@@ -188,6 +188,37 @@ void setFlash(FlashDef& f, int line, const std::string& key, const std::string& 
     }
 }
 
+// "board.bus" pairs separated by blanks: "0.0 1.1".
+void setCable(CableDef& c, int line, const std::string& key, const std::string& value) {
+    if (key != "buses") fail(line, "unknown cable key: " + key);
+    std::istringstream words(value);
+    std::string word;
+    while (words >> word) {
+        const auto dot = word.find('.');
+        if (dot == std::string::npos) fail(line, "expected board.bus: " + word);
+        const int64_t board = number(line, word.substr(0, dot));
+        const int64_t bus = number(line, word.substr(dot + 1));
+        if (board < 0 || bus < 0 || bus > 1) fail(line, "out of range: " + word);
+        c.buses.emplace_back(uint32_t(board), uint32_t(bus));
+    }
+    if (c.buses.empty()) fail(line, "a cable needs buses");
+}
+
+void setCanFault(CanFaultDef& f, int line, const std::string& key, const std::string& value) {
+    if (key == "board") {
+        f.board = uint32_t(number(line, value));
+    } else if (key == "bus") {
+        const int64_t bus = number(line, value);
+        if (bus < 0 || bus > 1) fail(line, "out of range: " + value);
+        f.bus = uint32_t(bus);
+    } else if (key == "kind") {
+        if (value != "bus" && value != "silent") fail(line, "expected bus or silent: " + value);
+        f.silent = value == "silent";
+    } else {
+        fail(line, "unknown can fault key: " + key);
+    }
+}
+
 } // namespace
 
 FlashDef SimConfig::flashOf(uint32_t board) const {
@@ -199,7 +230,10 @@ FlashDef SimConfig::flashOf(uint32_t board) const {
 
 SimConfig parseSimConfig(const std::string& text) {
     SimConfig config;
-    enum class Section { None, Board, Fault, Clock, Overflow, Flash } section = Section::None;
+    enum class Section { None, Board, Fault, Clock, Overflow, Flash,
+        Cable,
+        CanFault
+    } section = Section::None;
     std::istringstream in(text);
     std::string raw;
     int line = 0;
@@ -231,6 +265,16 @@ SimConfig parseSimConfig(const std::string& text) {
             section = Section::Flash;
             continue;
         }
+        if (s == "[cable]") {
+            config.cables.emplace_back();
+            section = Section::Cable;
+            continue;
+        }
+        if (s == "[can fault]") {
+            config.canFaults.emplace_back();
+            section = Section::CanFault;
+            continue;
+        }
         if (s.front() == '[') fail(line, "unknown section: " + s);
         const auto eq = s.find('=');
         if (eq == std::string::npos) fail(line, "expected key = value");
@@ -244,6 +288,10 @@ SimConfig parseSimConfig(const std::string& text) {
             setOverflow(config.overflows.back(), line, key, value);
         } else if (section == Section::Flash) {
             setFlash(config.flashes.back(), line, key, value);
+        } else if (section == Section::Cable) {
+            setCable(config.cables.back(), line, key, value);
+        } else if (section == Section::CanFault) {
+            setCanFault(config.canFaults.back(), line, key, value);
         } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
             const int64_t id = number(line, key.substr(6));
             const int64_t v = number(line, value);

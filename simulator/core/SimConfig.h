@@ -103,8 +103,23 @@ struct FlashDef {
     uint32_t flipBit = 0;
 };
 
+// Buses of several boards on one CAN cable, as (board, bus) pairs.
+struct CableDef {
+    std::vector<std::pair<uint32_t, uint32_t>> buses;
+};
+
+// A CAN bus with a fault: its frames are destroyed on the wire (bus), or its controller does
+// not answer the bridge (silent).
+struct CanFaultDef {
+    uint32_t board = 0;
+    uint32_t bus = 0;
+    bool silent = false;
+};
+
 struct SimConfig {
     std::vector<BoardDef> boards;
+    std::vector<CableDef> cables;
+    std::vector<CanFaultDef> canFaults;
     std::vector<FaultDef> faults;
     std::vector<OverflowDef> overflows;
     std::vector<FlashDef> flashes;

@@ -19,6 +19,9 @@ bool QlSimAdvanceTime(uint32_t milliseconds);
 // Manual pacing: the clock that device busy times (the configuration flash) run on moves on
 // by `microseconds`. Fails with 775 under real-time pacing.
 bool QlSimAdvanceClock(uint32_t microseconds);
+// Manual pacing: the CAN buses' clock moves on by `microseconds`, with every frame, retry and
+// poll that falls in that time. Fails with 775 under real-time pacing.
+bool QlSimAdvanceCanTime(uint32_t microseconds);
 }
 
 namespace sim {

@@ -107,6 +107,7 @@ void SimLibrary::initialBoards() {
         b->keepFlash();
     std::move(boards_.begin(), boards_.end(), std::back_inserter(retiredBoards_));
     boards_.clear();
+    can_.reset();
     groups_.clear();
     faults_.clear();
     if (!loaded) throw SimFail{QlError::BoardNotFound};
@@ -121,6 +122,13 @@ void SimLibrary::initialBoards() {
     }
     for (const FaultDef& def : config.faults)
         faults_.push_back(ActiveFault{def});
+    std::vector<Board*> members;
+    for (const auto& b : boards_)
+        members.push_back(b.get());
+    can_ = std::make_unique<CanNetwork>(config, members, pacing_, [this](uint32_t no) {
+        const Acquisition* run = acquisitionOf(no);
+        return run ? std::optional<int64_t>(run->scans(Position::Clocked)) : std::nullopt;
+    });
     injectFault("QlInitialBoards", 0);
 }
 
@@ -144,6 +152,12 @@ void SimLibrary::advanceTime(Micros micros) {
     manualMicros_ += micros;
 }
 
+CanNetwork& SimLibrary::can() {
+    if (!can_) throw SimFail{QlError::InvalidBoardNo};
+    can_->catchUp();
+    return *can_;
+}
+
 Board& SimLibrary::board(uint32_t no) {
     if (no >= boards_.size()) throw SimFail{QlError::InvalidBoardNo};
     return *boards_[no];
@@ -163,6 +177,11 @@ uint32_t SimLibrary::getParam(uint32_t no, uint32_t id) {
     if (id == QlParam::GroupStatus && b.params.known(id)) {
         const auto g = groupOf(no);
         return g ? uint32_t(groups_[*g].boards().size()) : 0;
+    }
+    // The CAN controllers' own registers.
+    for (uint32_t bus = 0; bus < kCanBuses; ++bus) {
+        if (id == QlParam::CanStatus(bus) && b.def.can > bus) return can().status(no, bus);
+        if (id == QlParam::CanErrorCount(bus) && b.def.can > bus) return can().errorCount(no, bus);
     }
     return b.params.get(id);
 }

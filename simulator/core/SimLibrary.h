@@ -7,6 +7,7 @@
 
 #include "simulator/core/SimAcquisition.h"
 #include "simulator/core/SimBoard.h"
+#include "simulator/core/SimCan.h"
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimI2c.h"
 
@@ -176,6 +177,9 @@ public:
 
     void injectFault(const char* entry, uint32_t board);
 
+    // The CAN buses of the board set, brought up to the present.
+    CanNetwork& can();
+
 private:
     explicit SimLibrary(Flavour flavour) : flavour_(flavour) {}
     std::optional<uint32_t> groupOf(uint32_t board) const;
@@ -210,6 +214,7 @@ private:
     std::vector<std::unique_ptr<Acquisition>> retired_;
     std::vector<std::unique_ptr<Board>> retiredBoards_;
     ReaderWake blocksWritten_;
+    std::unique_ptr<CanNetwork> can_;
     uint64_t runIds_ = 0;
 };
 

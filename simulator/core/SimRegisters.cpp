@@ -1,6 +1,7 @@
 #include "simulator/core/SimRegisters.h"
 
 #include "simulator/core/SimBoard.h"
+#include "simulator/core/SimCan.h"
 #include "simulator/core/SimFlash.h"
 #include "simulator/core/SimParams.h"
 
@@ -41,6 +42,10 @@ const RegisterDef kMap[] = {
     {0, Reg::TickRestart, 1, "tick counter restart", WriteOnly, 0, kAllBits, &gTickRestart},
     {1, Reg::BoardConfig, 1, "board configuration", ReadOnly, 0, 0xFFFF, nullptr},
     {1, 0x040, 16, "scratch", ReadWrite, 0, kAllBits, nullptr},
+    {1, CanBridge::Command, 1, "CAN bridge command", ReadWrite, 0, kAllBits, &canBridgeHandler()},
+    {1, CanBridge::Data, 1, "CAN bridge data", ReadWrite, 0, kAllBits, &canBridgeHandler()},
+    {1, CanBridge::IntStatus0, 2, "CAN interrupt status", ReadOnly, 0, kAllBits,
+     &canBridgeHandler()},
     {2, 0x0000, kRegionBytes / 4, "memory window", ReadWrite, 0, kAllBits, nullptr},
 };
 

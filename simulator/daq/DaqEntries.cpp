@@ -374,8 +374,8 @@ QL_EXPORT bool QlSetPropRS485ByRef(uint32_t board, const daq::TQlBoardRs485Prop*
         setPortProps(s, board, PortKind::Rs485, 0, deref(prop).SelSubBoard != 0);
     });
 }
-QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, const TQlBoardCanProp*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropCAN(uint32_t board, uint32_t canNo, const TQlBoardCanProp* prop) {
+    return simSetPropCAN(__func__, board, canNo, prop);
 }
 QL_EXPORT bool QlSyncGetBoardInfoFromFile(daq::TQlStoreBoardInfo*) {
     return SimLibrary::unsupported();

@@ -400,8 +400,8 @@ QL_EXPORT int32_t QlReadUart(uint32_t board, uint8_t* buffer, uint32_t size) {
 QL_EXPORT bool QlWriteUart(uint32_t board, const uint8_t* data, uint32_t count) {
     return serialWrite(__func__, board, PortKind::Uart, data, count);
 }
-QL_EXPORT bool QlSetPropCAN(uint32_t, uint32_t, TQlBoardCanProp) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSetPropCAN(uint32_t board, uint32_t canNo, TQlBoardCanProp prop) {
+    return simSetPropCAN(__func__, board, canNo, &prop);
 }
 QL_EXPORT bool QlSyncGetBoardInfoFromFile(dsa::TQlStoreBoardInfo*) {
     return SimLibrary::unsupported();

@@ -214,8 +214,6 @@ TEST_P(SimDevices, CalibrationChangesLastOnlyOnceWritten) {
 }
 
 TEST_P(SimDevices, EntriesOfFeaturesNotModelledFailCleanly) {
-    EXPECT_FALSE(QlOpenCAN(0));
-    EXPECT_EQ(lastError(), QlError::NotSupported);
     EXPECT_FALSE(QlSpeakerOn(0));
     EXPECT_EQ(lastError(), QlError::NotSupported);
 }
