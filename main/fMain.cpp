@@ -153,6 +153,8 @@ void TfrmMain::buildForm() {
     if (btnCADownload)
         onSignal(this, btnCADownload, &QPushButton::clicked, [this] { btnCADownloadClick(); });
     onSignal(this, btnFwDownload, &QPushButton::clicked, [this] { btnFwDownloadClick(); });
+    onSignal(this, btnReadWriteCAN, &QPushButton::clicked, [this] { btnReadWriteCANClick(); });
+    onSignal(this, btnCanTerm, &QPushButton::clicked, [this] { btnCanTermClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     for (QPushButton* reset : {btnResetAllCTR, btnResetCTR})
@@ -238,6 +240,8 @@ QWidget* TfrmMain::buildBoardGroup() {
         btnReadWriteI2C = named<QPushButton>("btnReadWriteI2C", QStringLiteral("R/W I2C"));
         registerTools->addWidget(btnReadWriteI2C);
     }
+    btnReadWriteCAN = named<QPushButton>("btnReadWriteCAN", QStringLiteral("R/W CAN"));
+    registerTools->addWidget(btnReadWriteCAN);
     registerTools->addWidget(btnRunScript);
     layout->addLayout(registerTools);
     auto* terminals = new QHBoxLayout;
@@ -246,6 +250,8 @@ QWidget* TfrmMain::buildBoardGroup() {
     btnRs485Term = named<QPushButton>("btnRs485Term", QStringLiteral("RS485 Term."));
     btnRs485Term->setEnabled(false); // until a board with a serial port is selected
     terminals->addWidget(btnRs485Term);
+    btnCanTerm = named<QPushButton>("btnCanTerm", QStringLiteral("CAN Term."));
+    terminals->addWidget(btnCanTerm);
     terminals->addStretch(1);
     layout->addLayout(terminals);
     // The two downloads share a row, so the control column keeps its height.

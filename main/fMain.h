@@ -90,6 +90,8 @@ public:
     void btnRs485TermClick();    // the kept RS-485/UART terminal
     void btnCADownloadClick();   // the serial FPGA updater (dynamic-signal program)
     void btnFwDownloadClick();   // the firmware download dialog, modal
+    void btnReadWriteCANClick(); // a new CAN controller register window on every press
+    void btnCanTermClick();      // the selected board's CAN terminal, one per board
     void Button1Click();
 
     // The settings file, ".\QLdaqTest.ini" in the current folder.
@@ -198,6 +200,8 @@ public:
     QPushButton* btnRs485Term;
     QPointer<TfrmRs485Term> FRs485Term;   // cleared when the terminal closes
     QPushButton* btnCADownload = nullptr; // dynamic-signal program
+    QPushButton* btnReadWriteCAN;
+    QPushButton* btnCanTerm;
 
     QTabWidget* PageControl;
     TCalToolsPage* FCalTools = nullptr; // the "Dev" page: EEPROM, adjustment and calibration tools

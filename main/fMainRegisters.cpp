@@ -2,6 +2,9 @@
 
 #include "main/fMain.h"
 
+#include "platform/Dialogs.h"
+
+#include "registers/fCanRegRW.h"
 #include "registers/fCtrRegRW.h"
 #include "registers/fI2CRegRW.h"
 #include "registers/fRegRW.h"
@@ -34,4 +37,14 @@ void TfrmMain::btnReadWriteI2CClick() {
     FReadWriteRegI2C->FCurrBoardNo = SelectedBoardNo;
     FReadWriteRegI2C->show();
     FReadWriteRegI2C->raise();
+}
+
+void TfrmMain::btnReadWriteCANClick() {
+    // The dynamic-signal program opens it only for boards with CAN.
+    const TBoardInfo* info = SelectedBoardInfo();
+    if (isDsa() && !(info && info->SpecInfo.SupportCAN))
+        return dialogs().showMessage(this, QStringLiteral("CAN port is not supported"));
+    auto* window = new TfrmReadWriteRegCan(FProgram, this);
+    window->FCurrBoardNo = SelectedBoardNo;
+    window->show();
 }

@@ -2,7 +2,9 @@
 
 #include "main/fMain.h"
 
+#include "board/BoardLibrary.h"
 #include "platform/Dialogs.h"
+#include "terminals/fCanTerm.h"
 #include "terminals/fDoTerm.h"
 #include "terminals/fRs485Term.h"
 
@@ -24,4 +26,19 @@ void TfrmMain::btnRs485TermClick() {
     FRs485Term->SetCurrBoardNo(SelectedBoardNo);
     FRs485Term->show();
     FRs485Term->raise();
+}
+
+void TfrmMain::btnCanTermClick() {
+    TBoardInfo* info = SelectedBoardInfo();
+    if (!info) return;
+    Check(QlGetBoardInfoEx(uint32_t(SelectedBoardNo), &FMiscInfo));
+    if (!FMiscInfo.Config.EnabledCan)
+        return dialogs().showMessage(this, QStringLiteral("CAN port is not supported"));
+    if (!info->CanTermForm) {
+        auto* term = new TfrmCanTerm(Host(), info, this);
+        term->SetCurrBoardNo(SelectedBoardNo);
+        info->CanTermForm = term;
+    }
+    info->CanTermForm->show();
+    info->CanTermForm->raise();
 }
