@@ -142,13 +142,14 @@ QWidget* TfrmCanTerm::BuildReadPage() {
     auto* page = new QWidget;
     auto* settings = new QGroupBox(QStringLiteral("CAN Settings"));
     lstChannelListCAN = named<QListWidget>("lstChannelListCAN");
-    lstChannelListCAN->setMaximumHeight(64);
+    lstChannelListCAN->setMaximumSize(140, 48);
     cmbBaudRateCAN = named<QComboBox>("cmbBaudRateCAN");
     cmbBaudRateCAN->setEditable(true);
     cmbBaudRateCAN->setInsertPolicy(QComboBox::NoInsert);
     for (const char* rate : kBaudRates)
         cmbBaudRateCAN->addItem(QString::fromLatin1(rate));
     cmbBaudRateCAN->setCurrentIndex(-1);
+    cmbBaudRateCAN->setMaximumWidth(110);
     lblSetBaudRate = named<QLabel>("lblSetBaudRate", QStringLiteral("0 bps"));
     pnlSetSync = named<QWidget>("pnlSetSync");
     chkSync_AI = named<QCheckBox>("chkSync_AI", QStringLiteral("Sync with AI"));
@@ -160,6 +161,7 @@ QWidget* TfrmCanTerm::BuildReadPage() {
     sync->addWidget(chkSync_100K);
     chkUseListenOnly = named<QCheckBox>("chkUseListenOnly", QStringLiteral("Use"));
     txtPollingTime = named<QLineEdit>("txtPollingTime", QStringLiteral("40"));
+    txtPollingTime->setMaximumWidth(60);
     auto* form = new QFormLayout(settings);
     form->addRow(QStringLiteral("CAN List:"), lstChannelListCAN);
     auto* rate = new QHBoxLayout;
@@ -183,6 +185,8 @@ QWidget* TfrmCanTerm::BuildReadPage() {
     txtData->setReadOnly(true);
     txtData->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Room for a frame line in hex, most of one decoded.
+    txtData->setMinimumWidth(txtData->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 64);
     txtLog = named<QPlainTextEdit>("txtLog");
     txtLog->setReadOnly(true);
     txtLog->setMaximumBlockCount(kLogLines);
@@ -212,7 +216,7 @@ QWidget* TfrmCanTerm::BuildReadPage() {
     terminalLayout->addLayout(buttons);
 
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(settings);
+    layout->addWidget(settings, 0, Qt::AlignTop);
     layout->addWidget(terminal, 1);
     return page;
 }
