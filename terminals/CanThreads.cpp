@@ -54,7 +54,9 @@ TReadThreadCAN::TReadThreadCAN(Program program, uint32_t board, QString logFile,
                                const TCanReadOptionsBox& options, HandOver<TCanReadState>& out,
                                QObject* parent)
     : QThread(parent), FProgram(program), FBoard(board), FLogFile(std::move(logFile)),
-      FOptions(options), FOut(out) {}
+      FOptions(options), FOut(out) {
+    setObjectName(QStringLiteral("TReadThreadCAN"));
+}
 
 TReadThreadCAN::~TReadThreadCAN() {
     requestInterruption();
@@ -189,7 +191,9 @@ TWriteThreadCAN::TWriteThreadCAN(uint32_t board, uint32_t canNo, int32_t rate,
                                  std::vector<TQlBoardCanFrame> frames, int32_t passes,
                                  HandOver<TCanWriteState>& out, QObject* parent)
     : QThread(parent), FCanNo(canNo), FRate(rate), FBoard(board), FFrames(std::move(frames)),
-      FPasses(passes), FOut(out) {}
+      FPasses(passes), FOut(out) {
+    setObjectName(QStringLiteral("TWriteThreadCAN"));
+}
 
 TWriteThreadCAN::~TWriteThreadCAN() {
     requestInterruption();

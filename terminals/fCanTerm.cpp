@@ -567,11 +567,13 @@ void TfrmCanTerm::ApplyPending() {
     if (auto read = FReadOut.take()) {
         if (read->errorState) {
             const auto& s = *read->errorState;
-            for (size_t bus = 0; bus < 2; ++bus) {
-                edCanEflg[bus]->setText(s[3 * bus]);
-                edCanIntf[bus]->setText(s[3 * bus + 1]);
-                edCanErrCnt[bus]->setText(s[3 * bus + 2]);
-            }
+            for (size_t bus = 0; bus < 2; ++bus)
+                for (size_t k = 0; k < 3; ++k) {
+                    QLineEdit* edit =
+                        std::array{edCanEflg[bus], edCanIntf[bus], edCanErrCnt[bus]}[k];
+                    // Unchanged states cost no relayout.
+                    if (edit->text() != s[3 * bus + k]) edit->setText(s[3 * bus + k]);
+                }
         }
         if (read->clearData) txtData->clear();
         if (!read->dataLines.isEmpty()) {
