@@ -46,10 +46,19 @@ protected:
             ASSERT_TRUE(QlOpen(b));
     }
 
-    static void advance(uint32_t us) {
-        const auto hook = sim::findSimHook<decltype(&QlSimAdvanceCanTime)>(
-            reinterpret_cast<const void*>(QlOpenCAN.function), "QlSimAdvanceCanTime");
-        ASSERT_TRUE(hook && hook(us));
+    void advance(uint32_t us) {
+        // Looked up once: some tests move the clock tens of thousands of times.
+        if (!advanceHook_)
+            advanceHook_ = sim::findSimHook<decltype(&QlSimAdvanceCanTime)>(
+                reinterpret_cast<const void*>(QlOpenCAN.function), "QlSimAdvanceCanTime");
+        ASSERT_TRUE(advanceHook_ && advanceHook_(us));
+    }
+    decltype(&QlSimAdvanceCanTime) advanceHook_ = nullptr;
+
+    // A reloaded library has its hook elsewhere.
+    void restart() {
+        advanceHook_ = nullptr;
+        SimLibraryTest::restart();
     }
 
     bool setProp(uint32_t board, uint32_t bus, TQlBoardCanProp p) {
