@@ -101,6 +101,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     TfrmMain window(Program::Daq);
     window.FormActivate();
+    window.FLogFolder = session.folder();
     window.lstCardList->setCurrentRow(0);
     window.btnCanTermClick();
     auto* term = window.findChild<TfrmCanTerm*>();

@@ -83,6 +83,8 @@ protected:
     explicit CanTerm(const std::string& config = kCanBoards) : MainWindowTest(config) {}
 
     TfrmCanTerm* press(int board) {
+        // Logs in the test's own folder: tests run side by side.
+        window->FLogFolder = folder.path();
         window->lstCardList->setCurrentRow(board);
         window->btnCanTerm->click();
         return window->findChildren<TfrmCanTerm*>().isEmpty() ? nullptr : find(board);
