@@ -1,6 +1,5 @@
-// Entries both libraries export whose boards' behaviour is not modelled yet: the speaker
-// and the data store. They answer "Cannot supported function" like a board without the
-// feature.
+// Entries both libraries export whose boards' behaviour is not modelled yet: the speaker.
+// They answer "Cannot supported function" like a board without the feature.
 
 #include "simulator/core/SimExports.h"
 
@@ -18,24 +17,5 @@ QL_EXPORT bool QlSpeakerPlay(uint32_t, uint32_t, uint32_t) {
     return SimLibrary::unsupported();
 }
 QL_EXPORT bool QlSpeakerOnBeep(uint32_t, uint32_t) {
-    return SimLibrary::unsupported();
-}
-
-QL_EXPORT bool QlSyncStartDataStore(uint32_t, const char*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSyncStopDataStore(uint32_t) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSyncOpenDataFile(const char*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSyncCloseDataFile() {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSyncReadDataFile(int32_t, int32_t, float*, int32_t*, uint32_t*) {
-    return SimLibrary::unsupported();
-}
-QL_EXPORT bool QlSyncGetFileInfoFromFile(TQlStoreFileInfo*) {
     return SimLibrary::unsupported();
 }

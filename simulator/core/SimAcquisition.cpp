@@ -21,11 +21,13 @@ void writeRegister(Board& b, uint32_t offset, uint32_t value) {
 Acquisition::Acquisition(uint64_t runId, AcquisitionSetup setup, std::mutex& lock, ReaderWake& wake)
     : id(runId), setup_(std::move(setup)), lock_(lock), wake_(wake) {
     for (size_t kind = 0; kind < 3; ++kind) {
-        for (const auto& [number, board] : setup_.members) {
+        for (uint32_t m = 0; m < setup_.members.size(); ++m) {
+            const auto& [number, board] = setup_.members[m];
             auto stream = makeStream(ChannelKind(kind), *board, number, setup_.clock, setup_.shape);
             if (!stream) continue;
             for (uint32_t c = 0; c < stream->columns(); ++c)
                 elements_[kind].push_back({stream.get(), c});
+            parts_.push_back({ChannelKind(kind), m, stream.get()});
             streams_.push_back(std::move(stream));
         }
     }
@@ -36,6 +38,24 @@ Acquisition::Acquisition(uint64_t runId, AcquisitionSetup setup, std::mutex& loc
 
 Acquisition::~Acquisition() {
     if (clock_.joinable()) clock_.join();
+    // The recording's file is complete before its acquisition is gone.
+    if (store_) store_->finish();
+}
+
+void Acquisition::attachStore(std::shared_ptr<StoreRecorder> store) {
+    const std::lock_guard lock(storeMutex_);
+    store_ = std::move(store);
+}
+
+void Acquisition::detachStore() {
+    const std::lock_guard lock(storeMutex_);
+    if (store_) store_->end();
+    store_.reset();
+}
+
+bool Acquisition::recording() const {
+    const std::lock_guard lock(storeMutex_);
+    return store_ != nullptr;
 }
 
 bool Acquisition::involves(uint32_t board) const {
@@ -48,6 +68,10 @@ void Acquisition::startClock() {
 }
 
 void Acquisition::stop() {
+    {
+        const std::lock_guard lock(storeMutex_);
+        if (store_) store_->end();
+    }
     {
         const std::lock_guard sleep(clockMutex_);
         stopping_ = true;
@@ -105,6 +129,10 @@ int32_t Acquisition::writeBlocks(uint64_t blocks) {
             return QlError::BufferOverwrite;
         for (const auto& stream : streams_)
             stream->write(block);
+        {
+            const std::lock_guard lock(storeMutex_);
+            if (store_) store_->record(block);
+        }
         produced_.store(block + 1, std::memory_order_release);
         for (int fd : setup_.events)
             signalEvent(fd);
@@ -129,6 +157,11 @@ void Acquisition::fail(int32_t code) {
         writeRegister(b, Reg::FailureRecord + 12, blockCount());
     }
     failure_ = code;
+    {
+        // No block follows a failure: the recording is complete.
+        const std::lock_guard lock(storeMutex_);
+        if (store_) store_->end();
+    }
     wake_.notify();
 }
 

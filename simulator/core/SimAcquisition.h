@@ -32,6 +32,7 @@
 
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimConfig.h"
+#include "simulator/core/SimStore.h"
 #include "simulator/core/SimStreams.h"
 
 #include <atomic>
@@ -101,6 +102,15 @@ public:
     bool involves(uint32_t board) const;
     bool manual() const { return setup_.pacing.manual; }
     uint32_t blockCount() const { return setup_.shape.blockCount; }
+    const AcquisitionSetup& setup() const { return setup_; }
+
+    // The data store. Its streams in the order the store file keeps them.
+    const std::vector<StorePart>& storeParts() const { return parts_; }
+    // Every block written from now on goes to `store` too, until detachStore, the stop or a
+    // failure ends the recording.
+    void attachStore(std::shared_ptr<StoreRecorder> store);
+    void detachStore();
+    bool recording() const;
 
     // Real-time pacing: the thread that writes blocks as the clock makes them.
     void startClock();
@@ -154,7 +164,12 @@ private:
     std::mutex& lock_;
     ReaderWake& wake_;
     std::vector<std::unique_ptr<Stream>> streams_;
+    std::vector<StorePart> parts_;
     std::vector<Element> elements_[3];
+
+    // Between the clock, which records each block it writes, and the entries.
+    mutable std::mutex storeMutex_;
+    std::shared_ptr<StoreRecorder> store_;
 
     // Shared by clock and reader.
     std::atomic<uint64_t> produced_{0}; // blocks written; stored by the writer only

@@ -219,6 +219,16 @@ void setCanFault(CanFaultDef& f, int line, const std::string& key, const std::st
     }
 }
 
+void setStore(StoreDef& d, int line, const std::string& key, const std::string& value) {
+    const int64_t v = number(line, value);
+    if (key == "queue_blocks" && v >= 1 && v <= 1 << 20)
+        d.queueBlocks = uint32_t(v);
+    else if (key == "stall" && (v == 0 || v == 1))
+        d.stall = v != 0;
+    else
+        fail(line, "unknown store key or value out of range: " + key);
+}
+
 } // namespace
 
 FlashDef SimConfig::flashOf(uint32_t board) const {
@@ -230,10 +240,8 @@ FlashDef SimConfig::flashOf(uint32_t board) const {
 
 SimConfig parseSimConfig(const std::string& text) {
     SimConfig config;
-    enum class Section { None, Board, Fault, Clock, Overflow, Flash,
-        Cable,
-        CanFault
-    } section = Section::None;
+    enum class Section { None, Board, Fault, Clock, Overflow, Flash, Cable, CanFault, Store };
+    Section section = Section::None;
     std::istringstream in(text);
     std::string raw;
     int line = 0;
@@ -275,6 +283,10 @@ SimConfig parseSimConfig(const std::string& text) {
             section = Section::CanFault;
             continue;
         }
+        if (s == "[store]") {
+            section = Section::Store;
+            continue;
+        }
         if (s.front() == '[') fail(line, "unknown section: " + s);
         const auto eq = s.find('=');
         if (eq == std::string::npos) fail(line, "expected key = value");
@@ -292,6 +304,8 @@ SimConfig parseSimConfig(const std::string& text) {
             setCable(config.cables.back(), line, key, value);
         } else if (section == Section::CanFault) {
             setCanFault(config.canFaults.back(), line, key, value);
+        } else if (section == Section::Store) {
+            setStore(config.store, line, key, value);
         } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
             const int64_t id = number(line, key.substr(6));
             const int64_t v = number(line, value);

@@ -89,6 +89,7 @@ struct OverflowDef {
     uint64_t after = 0;                      // blocks the board still produces first
 };
 
+    StoreDef store;
 // The configuration flash of a board: its size, how long its commands keep it busy, and
 // the faults it shows.
 struct FlashDef {
@@ -124,6 +125,7 @@ struct SimConfig {
     std::vector<OverflowDef> overflows;
     std::vector<FlashDef> flashes;
     Pacing pacing;
+    StoreDef store;
 
     // The flash of a board: the last [flash] section that applies to it, else the usual one.
     FlashDef flashOf(uint32_t board) const;

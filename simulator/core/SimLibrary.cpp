@@ -106,6 +106,9 @@ void SimLibrary::initialBoards() {
     for (const auto& b : boards_)
         b->keepFlash();
     std::move(boards_.begin(), boards_.end(), std::back_inserter(retiredBoards_));
+    for (auto& [master, store] : stores_)
+        retiredStores_.push_back(std::move(store));
+    stores_.clear();
     boards_.clear();
     can_.reset();
     groups_.clear();
@@ -116,6 +119,7 @@ void SimLibrary::initialBoards() {
     serialEpoch_ = std::chrono::steady_clock::now();
     manualMicros_ = 0;
     deviceClock().setManual(pacing_.manual);
+    storeDef_ = config.store;
     for (const BoardDef& def : config.boards) {
         boards_.push_back(std::make_unique<Board>(flavour_, def));
         boards_.back()->flash.configure(config.flashOf(uint32_t(boards_.size() - 1)));
@@ -477,6 +481,40 @@ void SimLibrary::advance(uint32_t no, uint32_t blocks) {
 void SimLibrary::advanceClock(uint32_t microseconds) {
     if (!deviceClock().manual()) throw SimFail{QlError::NotSupported};
     deviceClock().advance(microseconds);
+}
+
+void SimLibrary::startDataStore(uint32_t no, const char* path) {
+    constexpr size_t kPathBuffer = 1024; // with its terminating zero
+    if (!path) throw SimFail{QlError::InvalidValue};
+    const size_t length = strnlen(path, kPathBuffer);
+    if (length == 0 || length == kPathBuffer) throw SimFail{QlError::InvalidValue};
+    Acquisition& run = acquisition(no, true);
+    run.check();
+    if (run.recording()) throw SimFail{QlError::AlreadyStarted};
+    {
+        // Recording over the file being played back would cut it under its reader.
+        const std::lock_guard lock(fileMutex_);
+        if (file_ && file_->sameFile(path)) throw SimFail{QlError::InvalidValue};
+    }
+    const AcquisitionSetup& setup = run.setup();
+    auto store = std::make_shared<StoreRecorder>(
+        path,
+        describeStore(flavour_, setup.members, run.storeParts(), setup.shape.scanSize,
+                      float(board(no).params.rate())),
+        storeDef_);
+    run.attachStore(store);
+    if (auto& previous = stores_[no]) retiredStores_.push_back(std::move(previous));
+    stores_[no] = std::move(store);
+}
+
+std::shared_ptr<StoreRecorder> SimLibrary::takeDataStore(uint32_t no) {
+    board(no);
+    const auto it = stores_.find(no);
+    if (it == stores_.end()) throw SimFail{QlError::NotStarted};
+    auto store = std::move(it->second);
+    stores_.erase(it);
+    if (const auto run = runs_.find(no); run != runs_.end()) run->second->detachStore();
+    return store;
 }
 
 void SimLibrary::retire(std::map<uint32_t, std::unique_ptr<Acquisition>>::iterator run) {

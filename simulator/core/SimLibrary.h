@@ -59,6 +59,7 @@ public:
     // The same for entries that return a value: onFailure when the call fails.
     template <class R, class F> R value(const char* entry, uint32_t board, R onFailure, F&& f) {
         std::vector<std::unique_ptr<Board>> replaced;
+        std::vector<std::shared_ptr<StoreRecorder>> dropped;
         std::vector<std::unique_ptr<Acquisition>> ended;
         R result = onFailure;
         {
@@ -71,11 +72,26 @@ public:
             }
             ended.swap(retired_);
             replaced.swap(retiredBoards_);
+            dropped.swap(retiredStores_);
         }
         // Ended acquisitions go only now, and the boards of a replaced set after them: ending
         // one waits for its clock thread, which may be writing the boards' counters or waiting
         // for the lock to record a failure.
         return result;
+    }
+
+    // The store file open for reading (null when none): the file entries read it under their
+    // own lock, so that a long read does not hold up the acquisition entries.
+    template <class F> bool fileCall(const char* entry, F&& f) {
+        if (!call(entry, 0, [](SimLibrary&) {})) return false;
+        const std::lock_guard lock(fileMutex_);
+        try {
+            f(file_);
+            return true;
+        } catch (const SimFail& failure) {
+            setLastError(failure.code);
+            return false;
+        }
     }
 
     // Entries that return a count or channel number: -1 on failure.
@@ -162,6 +178,13 @@ public:
     Micros serialNow() const;
     void advanceTime(Micros micros);
 
+    // The data store of the group `master` leads: 514 when it does not acquire, 513 when it
+    // records already, 772 for a path the library cannot take or create.
+    void startDataStore(uint32_t master, const char* path);
+    // Takes the group's recording, running or ended since; 514 when there is none. The caller
+    // completes it with finish(), without the lock.
+    std::shared_ptr<StoreRecorder> takeDataStore(uint32_t master);
+
     // Registers, ports and EEPROM.
     RegisterFile& registers(uint32_t board) { return this->board(board).registers; }
     uint8_t* portBytes(uint32_t board, uint32_t port, uint32_t width);
@@ -213,6 +236,13 @@ private:
     std::map<uint32_t, std::unique_ptr<Acquisition>> runs_; // by leading board
     std::vector<std::unique_ptr<Acquisition>> retired_;
     std::vector<std::unique_ptr<Board>> retiredBoards_;
+    // Recordings by group master, until the stop entry takes them: one that ended with its
+    // acquisition keeps the code it ended with for that entry.
+    std::map<uint32_t, std::shared_ptr<StoreRecorder>> stores_;
+    std::vector<std::shared_ptr<StoreRecorder>> retiredStores_;
+    StoreDef storeDef_;
+    std::mutex fileMutex_; // taken after the library's lock, never before it
+    std::unique_ptr<StoreFile> file_;
     ReaderWake blocksWritten_;
     std::unique_ptr<CanNetwork> can_;
     uint64_t runIds_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace sim {
@@ -56,6 +57,17 @@ double aiInputVolts(const Board& b, uint32_t boardNo, uint32_t channel, uint64_t
 int32_t AiScale::sample(double volts) const {
     const double counts = std::round(volts / voltsPerCount) - double(offset);
     return int32_t(std::clamp(counts, double(minSample), double(maxSample)));
+}
+
+int32_t rawSample(const uint8_t* p, uint32_t width) {
+    if (width == 2) {
+        int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 float dsaFactor(const Board& b, uint32_t channel) {

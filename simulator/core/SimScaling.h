@@ -18,7 +18,12 @@ struct AiScale {
     uint32_t width; // bytes per sample
 
     int32_t sample(double volts) const;
+    // The volts the copying reads and the store file give for a sample.
+    float volts(int32_t raw) const { return float(voltsPerCount * double(raw + offset)); }
 };
+
+// A sample of `width` bytes (2 or 4), signed.
+int32_t rawSample(const uint8_t* p, uint32_t width);
 
 AiScale aiScale(const Board& board, uint32_t channel);
 

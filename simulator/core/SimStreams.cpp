@@ -34,6 +34,7 @@ namespace {
 class AiStream final : public Stream {
 public:
     struct Column {
+        uint32_t channel;
         std::vector<int32_t> period;
         AiScale scale;
     };
@@ -54,9 +55,11 @@ public:
         const uint8_t* first = sample(block, 0, column);
         const size_t stride = scanStride();
         for (uint32_t j = 0; j < scanSize(); ++j)
-            volts[j] =
-                float(scale.voltsPerCount * double(raw(first + size_t(j) * stride) + scale.offset));
+            volts[j] = scale.volts(rawSample(first + size_t(j) * stride, width()));
     }
+
+    ColumnInfo info(uint32_t column) const override { return {columns_[column].channel}; }
+    const AiScale* scale(uint32_t column) const override { return &columns_[column].scale; }
 
 private:
     template <class T> void fill(uint64_t block) {
@@ -73,17 +76,6 @@ private:
         }
     }
 
-    int32_t raw(const uint8_t* p) const {
-        if (width() == 2) {
-            int16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-
     std::vector<Column> columns_;
 };
 
@@ -91,7 +83,7 @@ std::unique_ptr<Stream> makeAi(const Board& b, uint32_t boardNo, RingShape shape
     std::vector<AiStream::Column> columns;
     uint32_t width = 2;
     for (uint32_t ch : b.registered[size_t(ChannelKind::AI)]) {
-        AiStream::Column col{{}, aiScale(b, ch)};
+        AiStream::Column col{ch, {}, aiScale(b, ch)};
         width = col.scale.width;
         const uint32_t period = aiPeriod(boardNo, ch);
         for (uint32_t m = 0; m < period; ++m)
@@ -149,6 +141,7 @@ public:
         uint32_t value;    // Constant: the value; counting: what the count starts from
         uint64_t zeroScan; // the scan the count started at
         uint32_t resetsSeen;
+        ColumnInfo info{};
     };
 
     CounterStream(Board& board, std::vector<Column> columns, RingShape shape)
@@ -173,6 +166,8 @@ public:
             fill(col, firstScan(block) - col.zeroScan, out + c);
         }
     }
+
+    ColumnInfo info(uint32_t column) const override { return columns_[column].info; }
 
 private:
     // x(m) = floor((m * step + offset) / timebase), stepped exactly by quotient and remainder.
@@ -211,6 +206,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
         columns.push_back({Form::Constant, ch, 0, 0, clock.timebase, false, uint32_t(value), 0, 0});
     };
     for (uint32_t ch : b.registered[size_t(ChannelKind::CTR)]) {
+        const size_t first = columns.size();
         const CounterSetup s = counterSetup(b, ch);
         // A comparator that the wave does not cross passes no edges: nothing to count.
         const uint64_t input = sourcePassesEdges(b, ch) ? counterInputHz(boardNo, ch) : 0;
@@ -280,13 +276,16 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
                 break;
             }
         }
-        if (!s.sub) continue;
-        if (s.subMode == 1)
-            constant(ch, per(kSubCounterHz, 1));
-        else if (s.subMode == 2)
-            constant(ch, per(kSubCounterHz, 4));
-        else
-            constant(ch, 0);
+        if (s.sub) {
+            if (s.subMode == 1)
+                constant(ch, per(kSubCounterHz, 1));
+            else if (s.subMode == 2)
+                constant(ch, per(kSubCounterHz, 4));
+            else
+                constant(ch, 0);
+        }
+        for (size_t i = first; i < columns.size(); ++i)
+            columns[i].info = ColumnInfo{ch, s.kind, ticks, i > first};
     }
     return std::make_unique<CounterStream>(b, std::move(columns), shape);
 }
@@ -307,6 +306,8 @@ public:
 
     DiStream(std::vector<Column> columns, RingShape shape)
         : Stream(4, uint32_t(columns.size()), shape), columns_(std::move(columns)) {}
+
+    ColumnInfo info(uint32_t column) const override { return {columns_[column].channel}; }
 
     void write(uint64_t block) override {
         uint32_t* out = reinterpret_cast<uint32_t*>(slot(block));

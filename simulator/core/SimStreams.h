@@ -6,6 +6,7 @@
 
 #include "simulator/core/SimBoard.h"
 #include "simulator/core/SimBuffer.h"
+#include "simulator/core/SimScaling.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,15 @@ struct SampleClock {
 struct RingShape {
     uint32_t scanSize;   // scans per block
     uint32_t blockCount; // blocks in the ring
+};
+
+// What a column is besides its samples: the board's channel it belongs to and, for counters,
+// how that counter is set up.
+struct ColumnInfo {
+    uint32_t channel = 0;
+    int32_t counterKind = 0;    // Kind of the counter's set-up record
+    uint64_t counterTickHz = 0; // the counter's time base
+    bool subCounter = false;    // the sub-counter column of its counter
 };
 
 class Stream {
@@ -41,6 +51,13 @@ public:
     const uint8_t* ringEnd(uint32_t column) const {
         return sample(shape_.blockCount - 1, shape_.scanSize - 1, column);
     }
+
+    // A block's samples as they lie in the ring: the columns interleaved scan by scan.
+    const uint8_t* blockData(uint64_t block) const { return slot(block); }
+    size_t blockBytes() const { return blockBytes_; }
+    virtual ColumnInfo info(uint32_t column) const = 0;
+    // Analog inputs: how a column's samples become volts.
+    virtual const AiScale* scale(uint32_t) const { return nullptr; }
 
     // Writes the samples of a block into its ring slot.
     virtual void write(uint64_t block) = 0;

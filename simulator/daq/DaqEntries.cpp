@@ -3,6 +3,7 @@
 #include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
 #include "simulator/common/SerialAccess.h"
+#include "simulator/common/StoreAccess.h"
 #include "simulator/core/SimRecords.h"
 
 QL_ENTRIES(QLSIM_DECLARE_DAQ)
@@ -377,9 +378,9 @@ QL_EXPORT bool QlSetPropRS485ByRef(uint32_t board, const daq::TQlBoardRs485Prop*
 QL_EXPORT bool QlSetPropCAN(uint32_t board, uint32_t canNo, const TQlBoardCanProp* prop) {
     return simSetPropCAN(__func__, board, canNo, prop);
 }
-QL_EXPORT bool QlSyncGetBoardInfoFromFile(daq::TQlStoreBoardInfo*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSyncGetBoardInfoFromFile(daq::TQlStoreBoardInfo* boards) {
+    return storeBoards(__func__, boards);
 }
-QL_EXPORT bool QlSyncGetChannelInfoFromFile(daq::TQlStoreChannelInfo*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSyncGetChannelInfoFromFile(daq::TQlStoreChannelInfo* channels) {
+    return storeChannels(__func__, channels);
 }

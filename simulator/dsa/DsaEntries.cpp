@@ -3,6 +3,7 @@
 #include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
 #include "simulator/common/SerialAccess.h"
+#include "simulator/common/StoreAccess.h"
 #include "simulator/core/SimAdjust.h"
 #include "simulator/core/SimRecords.h"
 #include "simulator/core/SimScaling.h"
@@ -403,9 +404,9 @@ QL_EXPORT bool QlWriteUart(uint32_t board, const uint8_t* data, uint32_t count) 
 QL_EXPORT bool QlSetPropCAN(uint32_t board, uint32_t canNo, TQlBoardCanProp prop) {
     return simSetPropCAN(__func__, board, canNo, &prop);
 }
-QL_EXPORT bool QlSyncGetBoardInfoFromFile(dsa::TQlStoreBoardInfo*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSyncGetBoardInfoFromFile(dsa::TQlStoreBoardInfo* boards) {
+    return storeBoards(__func__, boards);
 }
-QL_EXPORT bool QlSyncGetChannelInfoFromFile(dsa::TQlStoreChannelInfo*) {
-    return SimLibrary::unsupported();
+QL_EXPORT bool QlSyncGetChannelInfoFromFile(dsa::TQlStoreChannelInfo* channels) {
+    return storeChannels(__func__, channels);
 }
