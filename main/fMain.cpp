@@ -92,6 +92,7 @@ void TfrmMain::buildForm() {
     right->addWidget(buildAcquisitionGroup());
     right->addWidget(buildDisplayGroup());
     right->addWidget(buildRunGroup());
+    right->addWidget(buildStoreGroup());
     right->addStretch(1);
     right->setSpacing(2);
     right->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "acquisition/BoardInfo.h"
 #include "acquisition/ChannelTables.h"
 #include "acquisition/PassUpdate.h"
+#include "acquisition/ReadFileThread.h"
 #include "acquisition/RunOptions.h"
 #include "acquisition/SettingsWriters.h"
 #include "board/Program.h"
@@ -50,7 +51,7 @@ class TfrmReadWriteRegI2C;
 class TfrmRunScript;
 class ToolHost;
 
-class TfrmMain : public QMainWindow, public AcquisitionSink {
+class TfrmMain : public QMainWindow, public AcquisitionSink, public PlaybackSink {
     Q_OBJECT
 public:
     explicit TfrmMain(Program program, QWidget* parent = nullptr);
@@ -267,6 +268,48 @@ public:
     // Takes a new snapshot of the controls the threads read (window thread).
     void RefreshRunOptions();
 
+    // Data store and file playback.
+    void btStartStoreClick();
+    void btStopStoreClick();
+    void btOpenFileClick();
+    void btCloseFileClick();
+    void btPlayFileClick();
+    void btPauseFileClick();
+    void btReadFileClick();
+    void btDownMoveFileClick();
+    void btUpMoveFileClick();
+    QPushButton* btStartStore;
+    QPushButton* btStopStore;
+    QGroupBox* grFileReadGroup;
+    QPushButton* btOpenFile;
+    QPushButton* btCloseFile;
+    QPushButton* btPlayFile;
+    QPushButton* btPauseFile;
+    QPushButton* btReadFile;
+    QPushButton* btDownMoveFile;
+    QPushButton* btUpMoveFile;
+    QLineEdit* edBlockIndex;
+    QLabel* lblTotalBlockCount;
+    QLineEdit* edReadBlockCount = nullptr; // data-acquisition program
+    QLineEdit* edBlockCount = nullptr;     // dynamic-signal program
+    // The file the library records into and plays back: "StoreTest.dat" in the program's
+    // folder, or in the user's data folder for the program when that is not writable.
+    QString FStorePath = DefaultStorePath();
+    static QString DefaultStorePath();
+    TQlStoreFileInfo FFileInfo{};
+    std::vector<daq::TQlStoreBoardInfo> FBoardInfoArrDaq;
+    std::vector<dsa::TQlStoreBoardInfo> FBoardInfoArrDsa;
+    std::vector<daq::TQlStoreChannelInfo> FChannelInfoArrDaq;
+    std::vector<dsa::TQlStoreChannelInfo> FChannelInfoArrDsa;
+    std::unique_ptr<TReadFileThread> FReadFileThread;
+    bool Recording() const { return FRecording; }
+    bool FileOpen() const { return FFileOpen; }
+    bool Playing() const { return FPlaying; }
+
+    // What the playback thread hands over; callable from any thread.
+    void postBlockIndex(int32_t index) override;
+    void playbackEnded(const QString& error) override;
+
     // Board settings writers: send the selected board's settings of one kind.
     void SendBoardSettings(BoardSetting which);
     // Sends the counter clock outputs of every board that has them.
@@ -304,6 +347,7 @@ private:
     QWidget* buildDisplayGroup();
     QWidget* buildRunGroup();
     QWidget* buildPages();
+    QWidget* buildStoreGroup();
     void setUpCharts();
     void buildCalibrationPage();
 
@@ -331,6 +375,25 @@ private:
     // Every thread of the tool windows, before the library goes.
     void StopToolThreads();
     void StartCurrPos(const TAcqThread* loop);
+    // Data store and playback: the buttons for the state, the path as the library takes it
+    // (none, and the user told why, when it does not fit), the checked index and block count
+    // of a read.
+    void UpdateStoreControls();
+    std::optional<QByteArray> StorePathBytes();
+    void StopStore();
+    QLineEdit* BlockCountEdit() const;
+    void SetPlaybackSpan(int32_t blocks);
+    std::optional<std::pair<int32_t, int32_t>> PlaybackRange();
+    void StepFile(int32_t step);
+    // Ends the playback thread, if any, and shows the state it left.
+    void EndPlayback();
+    void ShowPlaybackEnd();
+    TStoredFile FStoredFile;
+    bool FRecording = false;
+    bool FFileOpen = false;
+    bool FPlaying = false;
+    std::atomic<int> FPlaybackRun{0}; // which playback an end belongs to
+
     // Runs f on the window's thread: at once when already there, else queued.
     void onWindowThread(std::function<void()> f);
 
@@ -352,6 +415,7 @@ private:
         int blinks = 0;
         bool overflow = false;
         int heartbeats = 0;
+        std::optional<int32_t> blockIndex; // the playback's next block
         void merge(TPending&& later);
         std::size_t backlog() const { return pass ? pass->backlog() : 0; }
     };

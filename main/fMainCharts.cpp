@@ -9,6 +9,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberFormat.h"
+#include "platform/WindowKit.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -119,18 +120,6 @@ private:
 
 QTableWidgetItem* cell(const QString& text) {
     return new QTableWidgetItem(text);
-}
-
-// Replaces a list's items by checked entries, one per name.
-void fillCheckedList(QListWidget* list, const QStringList& names) {
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-        list->addItem(item);
-    }
 }
 
 // Opens the editor where the label was pressed, kept inside the chart so that it is never

@@ -80,6 +80,7 @@ void TfrmMain::StartCurrPos(const TAcqThread* loop) {
 }
 
 void TfrmMain::StopThreads() {
+    EndPlayback();
     // The monitor goes first: it watches the reading thread.
     EndThread(FCurrPosThread);
     EndThread(FReadThread);
@@ -226,6 +227,9 @@ void TfrmMain::SetRunning(bool running) {
         if (!running) ApplyPendingPass();
         FRunning = running;
         UpdateRunControls();
+        // A run that ends, however, ends the recording of its blocks too.
+        if (!running && FRecording) StopStore();
+        UpdateStoreControls();
         // A run that starts shows the program's own caption again after an error.
         if (running && isDsa()) setWindowTitle(StartupCaption());
         btnClose->setEnabled(!running);
@@ -264,6 +268,7 @@ void TfrmMain::TPending::merge(TPending&& later) {
             pass = std::move(later.pass);
     }
     if (later.position) position = std::move(later.position);
+    if (later.blockIndex) blockIndex = later.blockIndex;
     blinks += later.blinks;
     if (later.blinks > 0) overflow = later.overflow;
     heartbeats += later.heartbeats;
@@ -299,6 +304,7 @@ void TfrmMain::ApplyPendingPass() {
     for (int i = 0; i < taken->blinks; ++i)
         DoProcess(taken->overflow);
     if (taken->position) lblCurrPos->setText(*taken->position);
+    if (taken->blockIndex) edBlockIndex->setText(QString::number(*taken->blockIndex));
     if (CheckBox1 && !isDsa())
         for (int i = 0; i < taken->heartbeats; ++i)
             CheckBox1->setChecked(!CheckBox1->isChecked());

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 QCheckBox* displayBox(const char* name, const QString& caption) {
@@ -42,4 +44,15 @@ uint32_t HexEdit::value() const {
 
 void HexEdit::setValue(uint32_t value) {
     setText(IntToHex(value, FDigits));
+}
+
+void fillCheckedList(QListWidget* list, const QStringList& names) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        list->addItem(item);
+    }
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 class QCheckBox;
+class QListWidget;
 class QTableWidget;
 class QWidget;
 
@@ -43,6 +44,9 @@ QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList
 // Sets one cell's text, creating its item when the cell has none; cells outside the grid
 // are left alone.
 void setCellText(QTableWidget* grid, int row, int column, const QString& text);
+
+// Fills a list with one checkable, checked item per name, without signalling the changes.
+void fillCheckedList(QListWidget* list, const QStringList& names);
 
 // An edit for a hexadecimal number of up to `digits` digits, typed without prefix. What the
 // user typed is kept as typed, so a bad entry is reported with the user's own text.
