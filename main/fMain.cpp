@@ -92,7 +92,6 @@ void TfrmMain::buildForm() {
     right->addWidget(buildAcquisitionGroup());
     right->addWidget(buildDisplayGroup());
     right->addWidget(buildRunGroup());
-    right->addWidget(buildStoreGroup());
     right->addStretch(1);
     right->setSpacing(2);
     right->setContentsMargins(0, 0, 0, 0);
@@ -393,6 +392,7 @@ QWidget* TfrmMain::buildPages() {
     analogLayout->addWidget(Chart1, 0, 0);
     analogLayout->addWidget(lstSeriesList, 0, 1);
     analogLayout->addWidget(pnlCurrPos, 1, 0, 1, 2);
+    analogLayout->addWidget(buildStoreGroup(), 2, 0, 1, 2);
     PageControl->addTab(analog, QStringLiteral("Analog"));
 
     auto* counter = named<QWidget>("TabSheet2");

@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <numeric>
@@ -42,29 +44,17 @@ QString TfrmMain::DefaultStorePath() {
     return QDir(writableProgramFolder()).filePath(QStringLiteral("StoreTest.dat"));
 }
 
+// One row under the analog chart that playback draws on: the "File Read" group, and the
+// store buttons at the right edge. On a narrow window the row scrolls sideways.
 QWidget* TfrmMain::buildStoreGroup() {
     auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
+    auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    btStartStore = named<QPushButton>("btStartStore", QStringLiteral("Start Store"));
-    btStopStore = named<QPushButton>("btStopStore", QStringLiteral("Stop Store"));
-    auto* store = new QHBoxLayout;
-    store->addWidget(btStartStore);
-    store->addWidget(btStopStore);
-    // The number of blocks each read takes, outside the group as designed.
-    QLineEdit* blocks =
-        isDsa() ? (edBlockCount = digitsEdit("edBlockCount", QStringLiteral("1")))
-                : (edReadBlockCount = digitsEdit("edReadBlockCount", QStringLiteral("1")));
-    blocks->setMaximumWidth(50);
-    store->addWidget(
-        new QLabel(isDsa() ? QStringLiteral("Block Count : ") : QStringLiteral("Read Blocks: ")));
-    store->addWidget(blocks);
-    layout->addLayout(store);
 
     grFileReadGroup = named<QGroupBox>("grFileReadGroup", QStringLiteral("File Read"));
-    auto* grid = new QGridLayout(grFileReadGroup);
+    auto* row = new QHBoxLayout(grFileReadGroup);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(2);
     btOpenFile = named<QPushButton>("btOpenFile", QStringLiteral("Open File"));
     btCloseFile = named<QPushButton>("btCloseFile", QStringLiteral("Close File"));
     btPlayFile = named<QPushButton>("btPlayFile", QStringLiteral("Play"));
@@ -73,21 +63,37 @@ QWidget* TfrmMain::buildStoreGroup() {
     btDownMoveFile = named<QPushButton>("btDownMoveFile", QStringLiteral("<-"));
     btUpMoveFile = named<QPushButton>("btUpMoveFile", QStringLiteral("->"));
     edBlockIndex = digitsEdit("edBlockIndex", QStringLiteral("0"));
+    edBlockIndex->setFixedWidth(60);
     lblTotalBlockCount = named<QLabel>("lblTotalBlockCount", QStringLiteral("/   "));
-    grid->addWidget(btOpenFile, 0, 0);
-    grid->addWidget(btCloseFile, 0, 1);
-    grid->addWidget(btReadFile, 0, 2);
-    grid->addWidget(btPlayFile, 1, 0);
-    grid->addWidget(btPauseFile, 1, 1);
-    auto* index = new QHBoxLayout;
-    index->addWidget(btDownMoveFile);
-    index->addWidget(edBlockIndex, 1);
-    index->addWidget(lblTotalBlockCount);
-    index->addWidget(btUpMoveFile);
-    grid->addLayout(index, 2, 0, 1, 3);
+    lblTotalBlockCount->setMinimumWidth(50);
     for (QPushButton* step : {btDownMoveFile, btUpMoveFile})
         step->setMaximumWidth(36);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             btOpenFile, btCloseFile, btPlayFile, btPauseFile, btReadFile, btDownMoveFile,
+             edBlockIndex, lblTotalBlockCount, btUpMoveFile})
+        row->addWidget(w);
     layout->addWidget(grFileReadGroup);
+    // The number of blocks each read takes, outside the group as designed.
+    QLineEdit* blocks =
+        isDsa() ? (edBlockCount = digitsEdit("edBlockCount", QStringLiteral("1")))
+                : (edReadBlockCount = digitsEdit("edReadBlockCount", QStringLiteral("1")));
+    blocks->setFixedWidth(50);
+    layout->addWidget(
+        new QLabel(isDsa() ? QStringLiteral("Block Count : ") : QStringLiteral("Read Blocks: ")));
+    layout->addWidget(blocks);
+    layout->addStretch(1);
+    btStartStore = named<QPushButton>("btStartStore", QStringLiteral("Start Store"));
+    btStopStore = named<QPushButton>("btStopStore", QStringLiteral("Stop Store"));
+    layout->addWidget(btStartStore);
+    layout->addWidget(btStopStore);
+
+    auto* scroll = named<QScrollArea>("scrStore");
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(panel->sizeHint().height() +
+                           scroll->horizontalScrollBar()->sizeHint().height());
 
     onSignal(this, btStartStore, &QPushButton::clicked, [this] { btStartStoreClick(); });
     onSignal(this, btStopStore, &QPushButton::clicked, [this] { btStopStoreClick(); });
@@ -99,7 +105,7 @@ QWidget* TfrmMain::buildStoreGroup() {
     onSignal(this, btDownMoveFile, &QPushButton::clicked, [this] { btDownMoveFileClick(); });
     onSignal(this, btUpMoveFile, &QPushButton::clicked, [this] { btUpMoveFileClick(); });
     UpdateStoreControls();
-    return panel;
+    return scroll;
 }
 
 // Recording and playback exclude each other, and neither goes with a run: two threads would
