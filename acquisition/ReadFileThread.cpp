@@ -15,14 +15,14 @@ int32_t TStoredFile::MaxReadBlocks() const {
 }
 
 TFileReader::TFileReader(const TStoredFile& file, int32_t blocks)
-    : FFile(file), FPoints(size_t(std::max(file.ScanSize, 0)) * size_t(std::max(blocks, 0))),
+    : FFile(file), FBlocks(blocks),
+      FPoints(size_t(std::max(file.ScanSize, 0)) * size_t(std::max(blocks, 0))),
       FAI(size_t(std::max(file.ChannelsAI, 0)) * FPoints),
       FCTR(size_t(std::max(file.ChannelsCTR, 0)) * FPoints),
       FDI(size_t(std::max(file.ChannelsDI, 0)) * FPoints) {}
 
 bool TFileReader::Read(int32_t index) {
-    const auto blocks = int32_t(FFile.ScanSize > 0 ? FPoints / size_t(FFile.ScanSize) : 0);
-    return QlSyncReadDataFile(index, blocks, FAI.data(), FCTR.data(), FDI.data());
+    return QlSyncReadDataFile(index, FBlocks, FAI.data(), FCTR.data(), FDI.data());
 }
 
 TPassUpdate TFileReader::Pass() {

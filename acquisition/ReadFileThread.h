@@ -50,7 +50,8 @@ private:
     int32_t CounterShown(size_t column, int n) const override;
 
     const TStoredFile FFile;
-    const size_t FPoints; // S * B
+    const int32_t FBlocks; // B
+    const size_t FPoints;  // S * B
     const TAcqContext FContext{};
     TPassBuilder FBuilder{FContext};
     std::vector<float> FAI;

@@ -1,5 +1,7 @@
 // Recording a run through the board library and playing the file back in the main window.
 
+#include "board/ErrorCodes.h"
+#include "board/ParamIds.h"
 #include "main/tests/AcquisitionRunSupport.h"
 
 #include <QGroupBox>
@@ -229,6 +231,52 @@ TEST_P(StorePlayback, FilesTheLibraryRefusesAreClosedAgain) {
     write(good);
     openFile();
     EXPECT_EQ(w.lblTotalBlockCount->text(), "/ 10");
+}
+
+// Each step of Open File that the library refuses stops it with its message and leaves no file
+// open; a read the library refuses says so in Read and in Play.
+TEST_P(StorePlayback, EveryRefusalHasItsMessage) {
+    const struct {
+        const char* entry;
+        const char* message;
+        bool opens;
+    } cases[] = {
+        {"QlSyncOpenDataFile", "File Open Error", false},
+        {"QlSyncGetFileInfoFromFile", "Get File Info Error", false},
+        {"QlSyncGetBoardInfoFromFile", "Get Board Info Error", false},
+        {"QlSyncGetChannelInfoFromFile", "Get Channel Info Error", false},
+        {"QlSyncReadDataFile", "Data Read Error", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        window.reset();
+        recorder.messages.clear();
+        sim.writeConfig(std::string(kManualBoard) + "[fault]\nentry = " + c.entry +
+                        "\ncode = 2561\n");
+        TfrmMain& w = configureStore();
+        record(2);
+        recorder.messages.clear();
+        w.btOpenFile->click();
+        if (!c.opens) {
+            EXPECT_EQ(recorder.messages, QStringList{c.message});
+            EXPECT_EQ(enabled(), kClosed);
+            float ai[2000];
+            int32_t ctr[2000];
+            uint32_t di[1000];
+            EXPECT_FALSE(QlSyncReadDataFile(0, 1, ai, ctr, di));
+            uint32_t code = 0;
+            QlGetParam(0, QlParam::LastError, &code);
+            EXPECT_EQ(code, uint32_t(QlError::InvalidValue)) << "a file stayed open";
+            continue;
+        }
+        for (QPushButton* b : {w.btReadFile, w.btPlayFile}) {
+            recorder.messages.clear();
+            b->click();
+            ASSERT_TRUE(waitUntil([&] { return !w.Playing(); }));
+            EXPECT_EQ(recorder.messages, QStringList{c.message});
+            EXPECT_EQ(enabled(), kOpen);
+        }
+    }
 }
 
 // Recording and playback exclude each other and a run: the group is off while a run or a
