@@ -26,7 +26,20 @@ QL_ENTRIES(QLSIM_DECLARE_COMMON)
 using namespace sim;
 
 QL_EXPORT bool QlSyncStartDataStore(uint32_t board, const char* path) {
-    return lib().call(__func__, board, [&](SimLibrary& s) { s.startDataStore(board, path); });
+    SimLibrary::StorePlan plan;
+    if (!lib().call(__func__, board, [&](SimLibrary& s) { plan = s.planDataStore(board, path); }))
+        return false;
+    std::shared_ptr<StoreRecorder> store;
+    try {
+        // Without the library's lock: the queue's memory takes a while to touch.
+        store = std::make_shared<StoreRecorder>(path, std::move(plan.layout), plan.def);
+    } catch (const SimFail& failure) {
+        lib().call(nullptr, board, [&](SimLibrary& s) { s.abandonDataStore(board); });
+        SimLibrary::setLastError(failure.code);
+        return false;
+    }
+    return lib().call(nullptr, board,
+                      [&](SimLibrary& s) { s.attachDataStore(board, plan.run, store); });
 }
 
 QL_EXPORT bool QlSyncStopDataStore(uint32_t board) {

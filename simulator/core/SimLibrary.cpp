@@ -81,6 +81,7 @@ void SimLibrary::setLastError(int32_t code) {
 }
 
 void SimLibrary::injectFault(const char* entry, uint32_t board) {
+    if (!entry) return; // the later steps of an entry that was looked at already
     for (ActiveFault& f : faults_) {
         if (f.def.entry != entry || (f.def.board && *f.def.board != board)) continue;
         if (++f.seen <= f.def.skip) continue;
@@ -483,28 +484,41 @@ void SimLibrary::advanceClock(uint32_t microseconds) {
     deviceClock().advance(microseconds);
 }
 
-void SimLibrary::startDataStore(uint32_t no, const char* path) {
+SimLibrary::StorePlan SimLibrary::planDataStore(uint32_t no, const char* path) {
     constexpr size_t kPathBuffer = 1024; // with its terminating zero
     if (!path) throw SimFail{QlError::InvalidValue};
     const size_t length = strnlen(path, kPathBuffer);
     if (length == 0 || length == kPathBuffer) throw SimFail{QlError::InvalidValue};
     Acquisition& run = acquisition(no, true);
     run.check();
-    if (run.recording()) throw SimFail{QlError::AlreadyStarted};
+    if (run.recording() || startingStores_.count(no)) throw SimFail{QlError::AlreadyStarted};
     {
         // Recording over the file being played back would cut it under its reader.
         const std::lock_guard lock(fileMutex_);
         if (file_ && file_->sameFile(path)) throw SimFail{QlError::InvalidValue};
     }
     const AcquisitionSetup& setup = run.setup();
-    auto store = std::make_shared<StoreRecorder>(
-        path,
-        describeStore(flavour_, setup.members, run.storeParts(), setup.shape.scanSize,
-                      float(board(no).params.rate())),
-        storeDef_);
-    run.attachStore(store);
+    startingStores_.insert(no);
+    return StorePlan{run.id,
+                     describeStore(flavour_, setup.members, run.storeParts(), setup.shape.scanSize,
+                                   float(board(no).params.rate())),
+                     storeDef_};
+}
+
+void SimLibrary::attachDataStore(uint32_t no, uint64_t runId,
+                                 const std::shared_ptr<StoreRecorder>& store) {
+    startingStores_.erase(no);
+    const auto it = runs_.find(no);
+    // Stopped, or stopped and started again, while the recorder was made.
+    if (it == runs_.end() || it->second->id != runId) throw SimFail{QlError::NotStarted};
+    it->second->check();
+    it->second->attachStore(store);
     if (auto& previous = stores_[no]) retiredStores_.push_back(std::move(previous));
-    stores_[no] = std::move(store);
+    stores_[no] = store;
+}
+
+void SimLibrary::abandonDataStore(uint32_t no) {
+    startingStores_.erase(no);
 }
 
 std::shared_ptr<StoreRecorder> SimLibrary::takeDataStore(uint32_t no) {

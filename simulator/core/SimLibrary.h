@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -178,9 +179,23 @@ public:
     Micros serialNow() const;
     void advanceTime(Micros micros);
 
-    // The data store of the group `master` leads: 514 when it does not acquire, 513 when it
-    // records already, 772 for a path the library cannot take or create.
-    void startDataStore(uint32_t master, const char* path);
+    // The data store of the group `master` leads. Starting a recording takes three steps, so
+    // that the queue's memory is made without the lock (touching it takes long enough for a
+    // fast board's ring to fill meanwhile): planDataStore checks (514 when the group does not
+    // acquire, 513 when it records or starts to already, 772 for a path the library cannot
+    // take) and describes the file; the caller makes the recorder from the plan unlocked
+    // (772 when the file cannot be created); attachDataStore then has the run record into
+    // it, if the run is still the one planned for (514 otherwise), or abandonDataStore
+    // gives the start up.
+    struct StorePlan {
+        uint64_t run = 0;
+        StoreLayout layout;
+        StoreDef def;
+    };
+    StorePlan planDataStore(uint32_t master, const char* path);
+    void attachDataStore(uint32_t master, uint64_t run,
+                         const std::shared_ptr<StoreRecorder>& store);
+    void abandonDataStore(uint32_t master);
     // Takes the group's recording, running or ended since; 514 when there is none. The caller
     // completes it with finish(), without the lock.
     std::shared_ptr<StoreRecorder> takeDataStore(uint32_t master);
@@ -240,6 +255,7 @@ private:
     // acquisition keeps the code it ended with for that entry.
     std::map<uint32_t, std::shared_ptr<StoreRecorder>> stores_;
     std::vector<std::shared_ptr<StoreRecorder>> retiredStores_;
+    std::set<uint32_t> startingStores_; // groups whose recorder is being made
     StoreDef storeDef_;
     std::mutex fileMutex_; // taken after the library's lock, never before it
     std::unique_ptr<StoreFile> file_;
