@@ -1,14 +1,15 @@
 // The data store and its files (simulator/StoreFile.md).
 //
 // QlSyncStartDataStore(group, path) records every block the group's running acquisition writes
-// from now on: 514 when the group does not acquire (or its acquisition failed: its code), 513
-// when it records already, 772 for a null, empty or over-long path (1023 bytes at most: a path
-// is never shortened) or one that cannot be created, 1793 without memory for the queue. The
-// recording ends at QlSyncStopDataStore, at the stop of the acquisition, its failure, or when
-// the group is closed or configured again, whichever comes first; the file's block count is
-// final when that entry returns. QlSyncStopDataStore reports how the recording went, also one
-// that ended before: 2306 when the disk did not keep up, 2305 when a write failed (the file
-// holds the blocks before), 514 when there is no recording to stop.
+// from its return on (making the write queue takes a moment, during which blocks go on): 514 when
+// the group does not acquire (or its acquisition failed: its code), 513 when it records already,
+// 772 for a null, empty or over-long path (1023 bytes at most: a path is never shortened) or one
+// that cannot be created, 1793 without memory for the queue. The recording ends at
+// QlSyncStopDataStore, at the stop of the acquisition, its failure, or when the group is closed or
+// configured again, whichever comes first; the file's block count is final when that entry returns.
+// QlSyncStopDataStore reports how the recording went, also one that ended before: 2306 when the
+// disk did not keep up, 2305 when a write failed (the file holds the blocks before), 514 when there
+// is no recording to stop.
 //
 // One file is open for reading at a time. QlSyncOpenDataFile closes the one before, then
 // opens the file: 772 for a null or over-long path, a missing, truncated or foreign file,
