@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -48,4 +49,6 @@ public:
     virtual bool UseMultiBoard() const = 0;
     // Shows lines in the main window's memo, after clearing it when asked.
     virtual void ShowMemoLines(const QStringList& lines, bool clear) = 0;
+    // Shows the spare flags of the counter property last shown (dynamic-signal program).
+    virtual void ShowCounterSpareFlags(const std::array<bool, 3>& flags) = 0;
 };

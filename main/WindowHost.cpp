@@ -67,6 +67,12 @@ void WindowHost::ShowMemoLines(const QStringList& lines, bool clear) {
     if (!lines.isEmpty()) FWindow.Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
+void WindowHost::ShowCounterSpareFlags(const std::array<bool, 3>& flags) {
+    QCheckBox* const boxes[] = {FWindow.CheckBox3, FWindow.CheckBox4, FWindow.CheckBox2};
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (boxes[i]) boxes[i]->setChecked(flags[i]);
+}
+
 ToolHost& TfrmMain::Host() {
     if (!FHost) FHost = std::make_unique<WindowHost>(*this);
     return *FHost;

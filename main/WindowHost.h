@@ -24,6 +24,7 @@ public:
     QString DataFolder() const override;
     bool UseMultiBoard() const override;
     void ShowMemoLines(const QStringList& lines, bool clear) override;
+    void ShowCounterSpareFlags(const std::array<bool, 3>& flags) override;
 
 private:
     TfrmMain& FWindow;

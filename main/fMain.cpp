@@ -206,6 +206,13 @@ QWidget* TfrmMain::buildBoardGroup() {
         CheckBox1 = displayBox("CheckBox1", QStringLiteral("CheckBox1"));
         flags->addWidget(chkIsSupportSubCTR, 1, 1);
         flags->addWidget(CheckBox1, 2, 0);
+        // Bytes 3, 4, 5 of the counter property last shown by the channel dialog.
+        CheckBox3 = displayBox("CheckBox3", QStringLiteral("CheckBox3"));
+        CheckBox4 = displayBox("CheckBox4", QStringLiteral("CheckBox4"));
+        CheckBox2 = displayBox("CheckBox2", QStringLiteral("CheckBox2"));
+        flags->addWidget(CheckBox3, 2, 1);
+        flags->addWidget(CheckBox4, 3, 0);
+        flags->addWidget(CheckBox2, 3, 1);
     }
     layout->addLayout(flags);
 

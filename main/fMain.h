@@ -143,6 +143,9 @@ public:
     QCheckBox* chkIsSupportSubCTR = nullptr; // dynamic-signal program
     QCheckBox* CheckBox1 =
         nullptr; // a board flag; data-acquisition program: the monitor's heartbeat
+    QCheckBox* CheckBox3 = nullptr; // dynamic-signal program: a counter's spare property flags
+    QCheckBox* CheckBox4 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
     QPlainTextEdit* Memo1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;

@@ -148,6 +148,7 @@ public:
     QComboBox* cmbCounterType;
     QCheckBox* chkSelectMainCTR;
     QCheckBox* chkSelectSubCTR;
+    QPushButton* btnSetAdjToAllCh; // on the designed form; has no action of its own
     QComboBox* cmbSourceSel;
     QComboBox* cmbSourceFilter;
     QCheckBox* chkSourceInv;

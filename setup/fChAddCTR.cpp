@@ -223,6 +223,7 @@ void TfrmChAdd::buildCTRPage(QWidget* page) {
         cmbCounterType->addItem(QString::fromLatin1(t.Desc), t.Kind);
     chkSelectMainCTR = box("chkSelectMainCTR", "Select Main CTR");
     chkSelectSubCTR = box("chkSelectSubCTR", "Select Sub CTR");
+    btnSetAdjToAllCh = button("btnSetAdjToAllCh", QStringLiteral("Set Adj to All Ch."));
     cmbSourceSel = named<QComboBox>("cmbSourceSel");
     cmbSourceFilter = named<QComboBox>("cmbSourceFilter");
     chkSourceInv = box("chkSourceInv", "INV");
@@ -256,6 +257,7 @@ void TfrmChAdd::buildCTRPage(QWidget* page) {
     selects->addWidget(chkSelectMainCTR);
     selects->addWidget(chkSelectSubCTR);
     selects->addStretch(1);
+    selects->addWidget(btnSetAdjToAllCh);
     head->addLayout(selects, 2, 0, 1, 2);
     head->setColumnStretch(1, 1);
 
@@ -536,6 +538,8 @@ void TfrmChAdd::ShowSubCounter(int n) {
     int sigType = 0, mode = 0;
     bool sub = false;
     if (auto* e = SelectedCounterDsa()) {
+        const uint8_t* spare = e->PropCTR.SpareFlags;
+        FHost.ShowCounterSpareFlags({spare[0] != 0, spare[1] != 0, spare[2] != 0});
         chkSelectMainCTR->setChecked(e->ChannelCTR.SelectMainCTR != 0);
         sub = e->ChannelCTR.SelectSubCTR != 0;
         sigType = e->ChannelCTR.SubCtrSigType;

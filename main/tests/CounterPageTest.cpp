@@ -7,6 +7,7 @@
 #include "main/tests/AcquisitionRunSupport.h"
 #include "setup/CheckListBox.h"
 #include "setup/fChAdd.h"
+#include "setup/fClkSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,9 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -54,37 +58,68 @@ uint64_t pulses(uint64_t hz) {
 }
 const uint64_t kInput = waveforms::counterInputHz(0, 0);
 
-template <class T> T& control(QDialog& d, const char* name) {
+template <class T> T& control(QWidget& d, const char* name) {
     T* c = d.findChild<T*>(QString::fromLatin1(name));
     if (!c) throw std::runtime_error(std::string("no control ") + name);
     return *c;
 }
 
 // Chooses the item carrying `code` as the user would.
-void choose(QDialog& d, const char* name, int code) {
+void choose(QWidget& d, const char* name, int code) {
     auto& combo = control<QComboBox>(d, name);
     const int item = combo.findData(code);
     if (item < 0) throw std::runtime_error(std::string("no code in ") + name);
     combo.setCurrentIndex(item);
     Q_EMIT combo.activated(item);
 }
-void chooseItem(QDialog& d, const char* name, int item) {
+void chooseItem(QWidget& d, const char* name, int item) {
     auto& combo = control<QComboBox>(d, name);
     combo.setCurrentIndex(item);
     Q_EMIT combo.activated(item);
 }
-void click(QDialog& d, const char* name) {
+void click(QWidget& d, const char* name) {
     control<QCheckBox>(d, name).click();
 }
+// Chooses the item showing `text`.
+void chooseText(QWidget& d, const char* name, const char* text) {
+    auto& combo = control<QComboBox>(d, name);
+    const int item = combo.findText(QString::fromLatin1(text));
+    if (item < 0) throw std::runtime_error(std::string("no ") + text + " in " + name);
+    combo.setCurrentIndex(item);
+    Q_EMIT combo.activated(item);
+}
+void type(QWidget& d, const char* name, const char* text) {
+    control<QLineEdit>(d, name).setText(QString::fromLatin1(text));
+}
+
+// A clock of the board's own, set up in "Clock Setup" and routed to a counter's source; the
+// counter counts its frequency num / den Hz as simulator/Parameters.md tables it.
+struct BoardClockCase {
+    const char* name;
+    Program program;
+    std::function<void(QWidget&)> clocks;
+    int sourceSel;
+    uint64_t num, den;
+};
 
 class CounterPage : public AcquisitionRun {
 protected:
-    CounterPage() : AcquisitionRun(kCounterBoard) {}
+    explicit CounterPage(const char* config = kCounterBoard) : AcquisitionRun(config) {}
 
-    // Counter `row` set up on the page by `edit`, registered, configured and run for one block.
-    void runWith(const std::function<void(QDialog&)>& edit, int row = 0) {
+    // Counter `row` set up on the page by `edit`, registered, configured and run for one
+    // block; the board's clocks set up first in the "Clock Setup" window by `clocks`.
+    void runWith(const std::function<void(QDialog&)>& edit, int row = 0,
+                 const std::function<void(QWidget&)>& clocks = {}) {
         TfrmMain& w = open();
         if (!daq()) w.chkUseMasterSlave->click();
+        if (clocks) {
+            w.lstCardList->setCurrentRow(0);
+            w.btnClockSetup->click();
+            ASSERT_TRUE(w.FClockSetup);
+            clocks(*w.FClockSetup);
+            w.FClockSetup->btnOk->click();
+            ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+        }
         recorder.modalActions.push_back([&, row](QDialog& d) {
             auto& dialog = static_cast<TfrmChAdd&>(d);
             dialog.PageControl->setCurrentWidget(dialog.tsCTR);
@@ -107,6 +142,29 @@ protected:
         feed(1);
         stop();
         ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+    }
+
+    // The next run starts from boards as they power on.
+    void powerCycle() {
+        window.reset();
+        UnloadBoardLibrary();
+        std::filesystem::remove_all(sim.stateFolder());
+    }
+
+    void countsBoardClocks(const std::vector<BoardClockCase>& cases) {
+        for (const BoardClockCase& c : cases) {
+            if (c.program != program()) continue;
+            SCOPED_TRACE(c.name);
+            runWith(
+                [&](QDialog& d) {
+                    chooseItem(d, "cmbCounterType", 0);
+                    choose(d, "cmbSourceSel", c.sourceSel);
+                },
+                0, c.clocks);
+            EXPECT_EQ(cell(0, 1), QString::number(waveforms::events(
+                                      kShownScan, c.num, kTimebase * c.den, kRateDivisor)));
+            powerCycle();
+        }
     }
 
     QString cell(int row, int column) const {
@@ -353,6 +411,163 @@ TEST_P(CounterPage, TheTypeDecidesWhatTheListsOffer) {
     window->btnChannel->click();
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 }
+
+// Showing a counter mirrors bytes 3, 4, 5 of its property record into the main window's
+// "CheckBox3", "CheckBox4", "CheckBox2" (dynamic-signal program only); the page carries
+// "Set Adj to All Ch." beside the counter selections in both programs.
+TEST_P(CounterPage, ShowingACounterMirrorsItsSpareFlags) {
+    TfrmMain& w = open();
+    if (!daq()) w.chkUseMasterSlave->click();
+    const std::array<std::array<uint8_t, 3>, 3> spares = {{{1, 0, 1}, {0, 1, 0}, {0, 0, 0}}};
+    for (uint32_t ch = 0; ch < spares.size() && !daq(); ++ch) {
+        dsa::TQlChannelPropCTR prop{};
+        ASSERT_TRUE(QlSyncGetChannelPropCTRDsa(0, ch, &prop));
+        std::copy(spares[ch].begin(), spares[ch].end(), prop.SpareFlags);
+        ASSERT_TRUE(QlSyncSetChannelPropCTRDsa(0, ch, prop));
+    }
+    const auto spareBoxes = [&w] {
+        return std::array{w.findChild<QCheckBox*>("CheckBox3"),
+                          w.findChild<QCheckBox*>("CheckBox4"),
+                          w.findChild<QCheckBox*>("CheckBox2")};
+    };
+    for (QCheckBox* b : spareBoxes()) {
+        ASSERT_EQ(b != nullptr, !daq());
+        if (b) {
+            EXPECT_EQ(b->text(), b->objectName());
+        }
+    }
+    recorder.modalActions.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TfrmChAdd&>(d);
+        dialog.PageControl->setCurrentWidget(dialog.tsCTR);
+        auto& adj = control<QPushButton>(d, "btnSetAdjToAllCh");
+        EXPECT_EQ(adj.text(), "Set Adj to All Ch.");
+        EXPECT_TRUE(dialog.pnlCtrInfo->isAncestorOf(&adj));
+        if (daq()) return int(QDialog::Rejected);
+        // Back and forth, so that every box is seen both set and clear.
+        for (int row : {0, 1, 2, 0}) {
+            SCOPED_TRACE(row);
+            dialog.lstChannelListCTR->setCurrentRow(row);
+            const auto boxes = spareBoxes();
+            for (size_t i = 0; i < boxes.size(); ++i)
+                EXPECT_EQ(boxes[i]->isChecked(), spares[size_t(row)][i] != 0) << i;
+        }
+        return int(QDialog::Rejected);
+    });
+    w.btnChannel->click();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+// The codes of the board clocks in the counters' lists.
+constexpr int kDaqDivExtClk1 = 2304, kDaqDivExtClk2 = 2560;
+constexpr int kDsaDivExtClk1 = 2048, kDsaDivExtClk2 = 2304, kDsaFoIntSig0 = 2560,
+              kDsaFoIntSig1 = 2816, kDsaFoIntSig2 = 3072;
+
+TEST_P(CounterPage, BoardClocksSetUpInClockSetupAreCounted) {
+    using P = Program;
+    using W = QWidget&;
+    const uint64_t T = kTimebase; // the board's timebase is its MCLK
+    const auto divSig0 = [](W w) {
+        chooseText(w, "cmbDivSig0_Mux", "12.8MHz");
+        type(w, "txtDivSig0_Divisor", "128");
+    };
+    countsBoardClocks({
+        {"output #0: the sample clock / 4", P::Daq,
+         [](W w) {
+             click(w, "chkUseClkOut0");
+             type(w, "txtClkOut0_Divisor", "4");
+             chooseText(w, "cmbClkOut0_Timebase", "Sample Clock");
+         },
+         kDaqDivExtClk1, T, kRateDivisor * 4},
+        {"output #1: 80 MHz / 1000", P::Daq,
+         [](W w) {
+             click(w, "chkUseClkOut1");
+             type(w, "txtClkOut1_Divisor", "1000");
+             chooseText(w, "cmbClkOut1_Timebase", "80MHz");
+         },
+         kDaqDivExtClk2, 80000000, 1000},
+        {"output #0 held low", P::Daq,
+         [](W w) {
+             click(w, "chkUseClkOut0");
+             chooseText(w, "cmbClkOut0_Mode", "Low");
+         },
+         kDaqDivExtClk1, 0, 1},
+        {"divided signal 0: 12.8 MHz / 128", P::Dsa, divSig0, kDsaFoIntSig0, 12800000, 128},
+        {"divided signal 1: MCLK x4", P::Dsa,
+         [](W w) {
+             chooseText(w, "cmbDivSig1_Mux", "MCLK");
+             chooseText(w, "cmbDivSig1_Multiplier", "x4");
+         },
+         kDsaFoIntSig1, 4 * T, 1},
+        {"divided signal 2: ADC_CLOCK / 3", P::Dsa,
+         [](W w) {
+             chooseText(w, "cmbDivSig2_Mux", "ADC_CLOCK");
+             type(w, "txtDivSig2_Divisor", "3");
+         },
+         kDsaFoIntSig2, T, kRateDivisor * 3},
+        {"divided signal 2 divides divided signal 0 by 10", P::Dsa,
+         [&](W w) {
+             divSig0(w);
+             chooseText(w, "cmbDivSig2_Mux", "F0_INT_SIG0");
+             type(w, "txtDivSig2_Divisor", "10");
+         },
+         kDsaFoIntSig2, 12800000, 1280},
+        {"DIV_EXT_CLK1 puts out divided signal 0", P::Dsa,
+         [&](W w) {
+             divSig0(w);
+             click(w, "chkUseDivExtClk1");
+             chooseText(w, "cmbDivExtClk1_Mux", "F0_INT_SIG0");
+         },
+         kDsaDivExtClk1, 12800000, 128},
+        {"DIV_EXT_CLK2 held high", P::Dsa,
+         [](W w) {
+             click(w, "chkUseDivExtClk2");
+             chooseText(w, "cmbDivExtClk2_Mux", "12.8MHz");
+             chooseText(w, "cmbDivExtClk2_Mode", "Const High");
+         },
+         kDsaDivExtClk2, 0, 1},
+    });
+}
+
+// The older models' outputs divide or multiply their MCLK.
+class OlderModelClocks : public CounterPage {
+protected:
+    OlderModelClocks() : CounterPage(kOlderBoard) {}
+    static constexpr const char* kOlderBoard = R"(
+[clock]
+pacing = manual
+[board]
+model = 0x121B
+seq_no = 0x45
+mode = 0x10001
+master = 1
+ai = 4
+ctr = 4
+ctr_clk_out = 1
+timebase = 80000000
+max_rate = 200000
+)";
+};
+
+TEST_P(OlderModelClocks, OutputsSetUpInClockSetupAreCounted) {
+    using W = QWidget&;
+    countsBoardClocks({
+        {"output #0: MCLK / 9", Program::Dsa,
+         [](W w) {
+             click(w, "chkUseClkOut0");
+             type(w, "txtClkOut0_Divisor", "9");
+         },
+         kDsaDivExtClk1, kTimebase, 9},
+        {"output #1: MCLK x4", Program::Dsa,
+         [](W w) {
+             click(w, "chkUseClkOut1");
+             chooseText(w, "cmbClkOut1_Kind", "Multiplier");
+             chooseText(w, "cmbClkOut1_Multiplier", "x4");
+         },
+         kDsaDivExtClk2, 4 * kTimebase, 1},
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OlderModelClocks, ::testing::Values(Program::Dsa), programName);
 
 QL_BOTH_PROGRAMS(CounterPage);
 

@@ -37,6 +37,8 @@ public:
     double timebase() const;
     double clockDivisor() const;
     bool externalClock() const;
+    // The board's own timebase, whatever drives the sample clock.
+    double internalTimebase() const { return def_.timebase ? double(def_.timebase) : 1e7; }
     // Whether this board, as a slave, can sample on a leader's clock whose rate divisor is
     // `leaderDivisor`: its slave clock divider must split that divisor into whole counts.
     bool followsClock(double leaderDivisor) const;
@@ -71,7 +73,6 @@ private:
     void check(uint32_t id, const Entry& e, uint32_t value) const;
     void rateChanged(uint32_t id);
     double divisorFor(double wanted) const;
-    double internalTimebase() const { return def_.timebase ? double(def_.timebase) : 1e7; }
 
     BoardDef def_;
     double divisor_ = 1;

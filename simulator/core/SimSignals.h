@@ -42,9 +42,11 @@
 //   11 (X4 encoder)                      (p + events(n, 4F)) mod 2^31
 //   13 (zero event counting)             events(n, S) - events(n - 1, S), 0 at n = 0
 // S is what the record's SourceSel routes to the source: the test timebases 10, 11, 12
-// ("TestMode 40/20/10MHz Timebase") count sourceHz(SourceSel) = 40, 20, 10 MHz, every other
-// code the input's F. With InvertSource set an event-counting column (0, 1, 9, 12, 13) counts
-// the wave's other edges, half a period later:
+// ("TestMode 40/20/10MHz Timebase") count sourceHz(SourceSel) = 40, 20, 10 MHz; the codes of
+// the board's own clocks (clock outputs, divided signals, 12.8 MHz, MCLK: the table "Clock
+// signals a counter can count" of simulator/Parameters.md) count that clock's frequency
+// num / den, events(n, num, T * den, D); every other code the input's F. With InvertSource set an
+// event-counting column (0, 1, 9, 12, 13) counts the wave's other edges, half a period later:
 //   eventsInverted(n, f) = floor((2 n f D + T) / (2 T))
 // (events and eventsInverted agree at n = 0.)
 // The source codes 7 and 8 ("Out0 Pin", "Out1 Pin") route the board's counter clock output

@@ -2,6 +2,7 @@
 
 #include "board/Records.h"
 #include "simulator/core/SimAdjust.h"
+#include "simulator/core/SimClocks.h"
 #include "simulator/core/SimScaling.h"
 #include "simulator/core/SimSignals.h"
 
@@ -214,13 +215,18 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
             return input ? hz / (times * input) : 0;
         };
         const uint64_t ticks = tickHz(s.transferMode);
-        const uint64_t source = sourceHz(s.sourceSel) ? sourceHz(s.sourceSel) : input;
-        const auto counting = [&](Form form, uint64_t hz, bool otherEdges = false) {
-            // The other edges: floor((2 m step + T) / 2T).
+        // A clock of the board's own network, a test timebase, or the input's wave.
+        const Frequency source =
+            clockSignal(b, s.sourceSel, clock)
+                .value_or(Frequency{sourceHz(s.sourceSel) ? sourceHz(s.sourceSel) : input, 1});
+        const auto counting = [&](Form form, Frequency hz, bool otherEdges = false) {
+            // f = num / den: floor(m num D / (T den)); the other edges:
+            // floor((2 m num D + T den) / (2 T den)).
             const uint64_t scale = otherEdges ? 2 : 1;
-            columns.push_back({form, ch, scale * hz * clock.divisor,
-                               otherEdges ? clock.timebase : 0, scale * clock.timebase, s.down,
-                               b.def.ctrPreset, 0, b.ctr[ch].resetCount()});
+            const uint64_t timebase = clock.timebase * hz.den;
+            columns.push_back({form, ch, scale * hz.num * clock.divisor, otherEdges ? timebase : 0,
+                               scale * timebase, s.down, b.def.ctrPreset, 0,
+                               b.ctr[ch].resetCount()});
         };
         // A counter clock output on the source: x = floor(m * step / timebase) with the
         // output's pulses per scan as step / timebase.
@@ -242,7 +248,7 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
         } else {
             switch (s.kind) {
             case 2:
-                counting(Form::Count, ticks);
+                counting(Form::Count, {ticks, 1});
                 break;
             case 0:
             case 1:
@@ -251,10 +257,10 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
                 counting(Form::Count, source, s.invertSource);
                 break;
             case 10:
-                counting(Form::Count, 2 * input);
+                counting(Form::Count, {2 * input, 1});
                 break;
             case 11:
-                counting(Form::Count, 4 * input);
+                counting(Form::Count, {4 * input, 1});
                 break;
             case 13:
                 counting(Form::Delta, source, s.invertSource);

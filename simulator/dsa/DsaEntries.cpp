@@ -5,6 +5,7 @@
 #include "simulator/common/SerialAccess.h"
 #include "simulator/common/StoreAccess.h"
 #include "simulator/core/SimAdjust.h"
+#include "simulator/core/SimClocks.h"
 #include "simulator/core/SimRecords.h"
 #include "simulator/core/SimScaling.h"
 
@@ -26,10 +27,6 @@ constexpr uint8_t kGainCodes = 5;     // x1 .. x16
 constexpr uint16_t kAcCouplings = 3;  // 3.4 Hz, 0.15 Hz, DC
 constexpr uint16_t kIcpLevels = 2;    // 4 mV, 8 mV
 constexpr uint16_t kIcpCurrentOk = 1; // ICP status: current flows (simulator/Parameters.md)
-
-bool isOlderModel(uint32_t model) {
-    return model >= 0x121A && model <= 0x121C;
-}
 
 int32_t countBoards(const char* entry, bool older) {
     return lib().count(entry, 0, [&](SimLibrary& s) {
