@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -165,7 +166,10 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     : QDialog(parent), FCheck(std::move(check)), FLog(std::move(log)) {
     setObjectName(QStringLiteral("frmShiftRegCtrlDlg"));
     setWindowTitle(QStringLiteral("Control Shift Register"));
-    auto* outer = new QVBoxLayout(this);
+    // The settings scroll where the screen is too small; the buttons stay in view below them.
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
 
     auto* dio = named<QGroupBox>("grpAcDcDio", QStringLiteral(" AC/DC Coupling Selection Of DIO "));
     auto* dioLayout = new QHBoxLayout(dio);
@@ -174,7 +178,7 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
         chkAcDcDio[size_t(n)]->setObjectName(QStringLiteral("chkAcDcDio%1").arg(n));
         dioLayout->addWidget(chkAcDcDio[size_t(n)]);
     }
-    outer->addWidget(dio);
+    content->addWidget(dio);
 
     auto* analog = named<QGroupBox>("grpAnalog", QStringLiteral(" Setup Analog "));
     auto* grid = new QGridLayout(analog);
@@ -208,7 +212,7 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     btIcpStatus->setAutoDefault(false);
     allRows->addWidget(btIcpStatus, 1, 5);
     grid->addWidget(all, 2, 0, 1, 4);
-    outer->addWidget(analog);
+    content->addWidget(analog);
 
     auto* bottom = new QHBoxLayout;
     grpEtcInfo = named<QGroupBox>("grpEtcInfo", QStringLiteral(" Etc. Information "));
@@ -227,19 +231,22 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     Memo1->setReadOnly(true);
     Memo1->setMaximumHeight(110);
     bottom->addWidget(Memo1, 1);
-    auto* buttons = new QVBoxLayout;
+    content->addLayout(bottom);
+    auto* buttons = new QHBoxLayout;
     btnOk = named<QPushButton>("btnOk", QStringLiteral("&Ok"));
     btnOk->setDefault(true);
     btnApply = named<QPushButton>("btnApply", QStringLiteral("&Apply"));
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("&Cancel"));
     for (QPushButton* b : {btnApply, btnCancel})
         b->setAutoDefault(false);
+    buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnApply);
     buttons->addWidget(btnCancel);
-    buttons->addStretch(1);
-    bottom->addLayout(buttons);
-    outer->addLayout(bottom);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(scrollingBody(body));
+    outer->addLayout(buttons);
+    fitToScreen(this);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,17 +2,97 @@
 
 #include "platform/Convert.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
+
+namespace {
+
+class ScrollingBody : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() + 2 * QSize(frameWidth(), frameWidth())
+                        : QScrollArea::sizeHint();
+    }
+
+protected:
+    // The body asks for another size: so does the area, to the window around it.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, e);
+    }
+};
+
+// Keeps its window at the size the window's layout asks for, as a fixed-size layout would,
+// but never larger than the screen's free area: where the screen is too small the body
+// scrolls. Acts before the window's own handling of a show, so a dialog centres itself at
+// the size it gets.
+class ScreenFit : public QObject {
+public:
+    explicit ScreenFit(QWidget* window) : QObject(window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest))
+            fit(event->type() == QEvent::LayoutRequest && window_->isVisible());
+        return false;
+    }
+
+private:
+    void fit(bool keepOnScreen) {
+        const QScreen* screen = window_->screen();
+        if (!screen) return;
+        // Room for the frame the window manager adds, known once the window is shown.
+        const QSize frame = window_->isVisible() ? window_->frameGeometry().size() - window_->size()
+                                                 : QSize(0, 2 * window_->fontMetrics().height());
+        const QRect room = screen->availableGeometry();
+        const QSize fits = room.size() - frame;
+        QSize wanted = window_->sizeHint();
+        // A direction that scrolls takes room for its bar from the other one.
+        const int bar = window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (wanted.height() > fits.height()) wanted.rwidth() += bar;
+        if (wanted.width() > fits.width()) wanted.rheight() += bar;
+        window_->resize(wanted.boundedTo(fits));
+        if (!keepOnScreen) return;
+        QRect placed = window_->frameGeometry();
+        placed.moveRight(std::min(placed.right(), room.right()));
+        placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+        placed.moveLeft(std::max(placed.left(), room.left()));
+        placed.moveTop(std::max(placed.top(), room.top()));
+        window_->move(placed.topLeft());
+    }
+
+    QWidget* window_;
+};
+
+} // namespace
 
 QCheckBox* displayBox(const char* name, const QString& caption) {
     auto* box = named<QCheckBox>(name, caption);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->setFocusPolicy(Qt::NoFocus);
     return box;
+}
+
+QScrollArea* scrollingBody(QWidget* body) {
+    auto* area = new ScrollingBody;
+    area->setObjectName(QStringLiteral("scrBody"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(body);
+    return area;
+}
+
+void fitToScreen(QWidget* window) {
+    window->installEventFilter(new ScreenFit(window));
 }
 
 QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths) {

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QListWidget;
+class QScrollArea;
 class QTableWidget;
 class QWidget;
 
@@ -37,6 +38,15 @@ QMetaObject::Connection onSignal(QWidget* window, Sender* sender, Signal signal,
 
 // A check box that shows a state the user reads but does not change.
 QCheckBox* displayBox(const char* name, const QString& caption);
+
+// A scroll area around a window's body that asks for the body's whole size: the window shows
+// all of it where the screen has room and scrolls it where the screen is too small (a small
+// display at high scaling).
+QScrollArea* scrollingBody(QWidget* body);
+
+// Keeps a window at the size its layout asks for, as a fixed-size layout would, but within
+// the screen's free area; with a scrollingBody the part that does not fit scrolls.
+void fitToScreen(QWidget* window);
 
 // A read-only grid with one row, the given column headings and widths, and no row headings.
 QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths);

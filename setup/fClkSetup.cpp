@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -173,7 +174,7 @@ TfrmClockSetup::TfrmClockSetup(Program program, ToolHost& host, QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     auto* body = new QWidget;
-    outer->addWidget(body);
+    outer->addWidget(scrollingBody(body));
     if (isDsa())
         buildDsa(body);
     else
@@ -191,7 +192,7 @@ TfrmClockSetup::TfrmClockSetup(Program program, ToolHost& host, QWidget* parent)
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnApply);
     outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen(this);
 
     onSignal(this, btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
     onSignal(this, btnApply, &QPushButton::clicked, [this] { btnApplyClick(); });

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ TfrmEtcSetup::TfrmEtcSetup(Program program, ToolHost& host, QWidget* parent)
         buildDsa(box);
     else
         buildDaq(box);
-    outer->addWidget(box);
+    outer->addWidget(scrollingBody(box));
 
     btnOk = named<QPushButton>("btnOk", QStringLiteral("&Ok"));
     btnOk->setDefault(true);
@@ -83,7 +84,7 @@ TfrmEtcSetup::TfrmEtcSetup(Program program, ToolHost& host, QWidget* parent)
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen(this);
 
     onSignal(this, btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,10 +4,16 @@
 #include "platform/Convert.h"
 #include "tests/DialogRecorder.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTableWidget>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -72,6 +78,46 @@ struct Status {
     }
     std::size_t backlog() const { return std::size_t(lines.size()); }
 };
+
+// A window built on a scrolling body takes the body's whole size while the screen has room,
+// and no more than the screen's free area when it has not: then the body scrolls and the
+// buttons below it stay in view. It follows its body when that grows or shrinks.
+TEST(WindowKit, AWindowFitsTheScreenAndScrollsItsBody) {
+    QDialog window;
+    auto* body = new QWidget;
+    auto* content = new QWidget;
+    (new QVBoxLayout(body))->addWidget(content);
+    auto* button = new QPushButton(QStringLiteral("Ok"));
+    auto* layout = new QVBoxLayout(&window);
+    QScrollArea* area = scrollingBody(body);
+    layout->addWidget(area);
+    layout->addWidget(button);
+    fitToScreen(&window);
+    const QSize room = window.screen()->availableGeometry().size();
+    const struct {
+        const char* name;
+        QSize body;
+        bool scrolls;
+    } cases[] = {
+        {"small", QSize(200, 150), false},
+        {"taller than the screen", QSize(200, room.height() * 2), true},
+        {"small again", QSize(300, 100), false},
+    };
+    window.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        content->setMinimumSize(c.body);
+        QCoreApplication::processEvents();
+        EXPECT_LE(window.height(), room.height());
+        EXPECT_LE(window.width(), room.width());
+        EXPECT_GE(area->viewport()->width(), c.body.width()) << "nothing scrolls sideways";
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.scrolls);
+        if (!c.scrolls) {
+            EXPECT_EQ(window.size(), window.sizeHint());
+        }
+        EXPECT_TRUE(window.rect().contains(button->geometry()));
+    }
+}
 
 TEST(HandOver, NewestStateWinsAndLinesKeepTheirOrder) {
     HandOver<Status> box;
