@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -118,11 +119,15 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
 
+    auto* body = new QWidget;
+    auto* pages = new QVBoxLayout(body);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->addWidget(lblChannelList);
+    pages->addWidget(PageControl, 1);
     auto* top = new QVBoxLayout(this);
-    top->addWidget(lblChannelList);
-    top->addWidget(PageControl, 1);
+    top->addWidget(scrollingBody(body), 1);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen(this);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
