@@ -511,6 +511,12 @@ TEST_P(CounterPage, BoardClocksSetUpInClockSetupAreCounted) {
              type(w, "txtDivSig2_Divisor", "10");
          },
          kDsaFoIntSig2, 12800000, 1280},
+        {"divided signals fed from each other never settle", P::Dsa,
+         [](W w) {
+             chooseText(w, "cmbDivSig0_Mux", "F0_INT_SIG1");
+             chooseText(w, "cmbDivSig1_Mux", "F0_INT_SIG0");
+         },
+         kDsaFoIntSig0, 0, 1},
         {"DIV_EXT_CLK1 puts out divided signal 0", P::Dsa,
          [&](W w) {
              divSig0(w);
