@@ -50,9 +50,10 @@ private:
     void fit(bool keepOnScreen) {
         const QScreen* screen = window_->screen();
         if (!screen) return;
-        // Room for the frame the window manager adds, known once the window is shown.
-        const QSize frame = window_->isVisible() ? window_->frameGeometry().size() - window_->size()
-                                                 : QSize(0, 2 * window_->fontMetrics().height());
+        // Room for the frame the window manager adds; it is known only once the window is
+        // mapped, so a title bar's height is kept free until then.
+        const QSize frame = (window_->frameGeometry().size() - window_->size())
+                                .expandedTo(QSize(0, 2 * window_->fontMetrics().height()));
         const QRect room = screen->availableGeometry();
         const QSize fits = room.size() - frame;
         QSize wanted = window_->sizeHint();
