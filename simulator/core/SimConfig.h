@@ -89,7 +89,12 @@ struct OverflowDef {
     uint64_t after = 0;                      // blocks the board still produces first
 };
 
-    StoreDef store;
+// The data store's queue and disk (simulator/StoreFile.md).
+struct StoreDef {
+    uint32_t queueBlocks = 0; // blocks the write queue holds; 0: what fits 64 MiB, at least 4
+    bool stall = false;       // the disk takes no write until the recording ends
+};
+
 // The configuration flash of a board: its size, how long its commands keep it busy, and
 // the faults it shows.
 struct FlashDef {
