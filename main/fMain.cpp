@@ -109,7 +109,7 @@ void TfrmMain::buildForm() {
     rightScroll->setWidget(rightPanel);
     rightScroll->setFrameShape(QFrame::NoFrame);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rightScroll->setFixedWidth(330 + rightScroll->verticalScrollBar()->sizeHint().width());
+    rightScroll->setFixedWidth(360 + rightScroll->verticalScrollBar()->sizeHint().width());
     outer->addWidget(rightScroll);
 
     // Diagnostic words the window keeps but does not show.
@@ -124,7 +124,7 @@ void TfrmMain::buildForm() {
 
     setCentralWidget(central);
     // The designed size, or the screen's when that is smaller.
-    QSize size(1200, 760);
+    QSize size(1280, 760);
     if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
     resize(size);
 
@@ -178,6 +178,7 @@ void TfrmMain::buildForm() {
 QWidget* TfrmMain::buildBoardGroup() {
     auto* box = named<QGroupBox>("grpBoard", tr("Board List"));
     auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(3); // a dozen rows of buttons and flags: keep the column short
     auto* top = new QHBoxLayout;
     lstCardList = named<QListWidget>("lstCardList");
     lstCardList->setFixedSize(70, isDsa() ? 100 : 90);
@@ -198,22 +199,21 @@ QWidget* TfrmMain::buildBoardGroup() {
     chkIsBoard64 = displayBox("chkIsBoard64", QStringLiteral("Is Board 64"));
     chkIsBridge64 = displayBox("chkIsBridge64", QStringLiteral("Is Bridge 64"));
     chkBridgeScan = displayBox("chkBridgeScan", QStringLiteral("Bridge Scan"));
-    flags->addWidget(chkIsBoard64, 0, 0);
-    flags->addWidget(chkIsBridge64, 0, 1);
-    flags->addWidget(chkBridgeScan, 1, 0);
+    std::vector<QCheckBox*> shown{chkIsBoard64, chkIsBridge64, chkBridgeScan};
     if (isDsa()) {
         chkIsSupportSubCTR = displayBox("chkIsSupportSubCTR", QStringLiteral("Is Support SubCTR"));
         CheckBox1 = displayBox("CheckBox1", QStringLiteral("CheckBox1"));
-        flags->addWidget(chkIsSupportSubCTR, 1, 1);
-        flags->addWidget(CheckBox1, 2, 0);
         // Bytes 3, 4, 5 of the counter property last shown by the channel dialog.
         CheckBox3 = displayBox("CheckBox3", QStringLiteral("CheckBox3"));
         CheckBox4 = displayBox("CheckBox4", QStringLiteral("CheckBox4"));
         CheckBox2 = displayBox("CheckBox2", QStringLiteral("CheckBox2"));
-        flags->addWidget(CheckBox3, 2, 1);
-        flags->addWidget(CheckBox4, 3, 0);
-        flags->addWidget(CheckBox2, 3, 1);
+        shown.insert(shown.end(), {CheckBox1, CheckBox3, CheckBox4, CheckBox2});
     }
+    // Three to a row: the dynamic-signal program's eight flags take three rows, not four;
+    // the long "Is Support SubCTR" takes the last two places of its row.
+    for (size_t i = 0; i < shown.size(); ++i)
+        flags->addWidget(shown[i], int(i / 3), int(i % 3));
+    if (chkIsSupportSubCTR) flags->addWidget(chkIsSupportSubCTR, 2, 1, 1, 2);
     layout->addLayout(flags);
 
     auto* tools = new QHBoxLayout;
@@ -249,7 +249,7 @@ QWidget* TfrmMain::buildBoardGroup() {
     }
     btnReadWriteCAN = named<QPushButton>("btnReadWriteCAN", QStringLiteral("R/W CAN"));
     registerTools->addWidget(btnReadWriteCAN);
-    registerTools->addWidget(btnRunScript);
+    registerTools->addStretch(1);
     layout->addLayout(registerTools);
     auto* terminals = new QHBoxLayout;
     btnDOTerm = named<QPushButton>("btnDOTerm", QStringLiteral("DO Term."));
@@ -261,8 +261,9 @@ QWidget* TfrmMain::buildBoardGroup() {
     terminals->addWidget(btnCanTerm);
     terminals->addStretch(1);
     layout->addLayout(terminals);
-    // The two downloads share a row, so the control column keeps its height.
+    // The script runner and the downloads share a row, so the control column keeps its height.
     auto* downloads = new QHBoxLayout;
+    downloads->addWidget(btnRunScript);
     if (isDsa()) {
         btnCADownload = named<QPushButton>("btnCADownload", QStringLiteral("CA Download"));
         downloads->addWidget(btnCADownload);

@@ -11,6 +11,7 @@
 #include "platform/WindowKit.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,6 +39,13 @@ QLineEdit* digitsEdit(const char* name, const QString& text) {
     return edit;
 }
 
+// As wide as its caption needs rather than the style's usual minimum, so the row's dozen
+// controls fit beside each other under the chart.
+void fitToText(QPushButton* b) {
+    const QFontMetrics fm = b->fontMetrics();
+    b->setMaximumWidth(fm.horizontalAdvance(b->text()) + 2 * fm.height());
+}
+
 } // namespace
 
 QString TfrmMain::DefaultStorePath() {
@@ -63,11 +71,13 @@ QWidget* TfrmMain::buildStoreGroup() {
     btDownMoveFile = named<QPushButton>("btDownMoveFile", QStringLiteral("<-"));
     btUpMoveFile = named<QPushButton>("btUpMoveFile", QStringLiteral("->"));
     edBlockIndex = digitsEdit("edBlockIndex", QStringLiteral("0"));
-    edBlockIndex->setFixedWidth(60);
+    edBlockIndex->setFixedWidth(50);
     lblTotalBlockCount = named<QLabel>("lblTotalBlockCount", QStringLiteral("/   "));
-    lblTotalBlockCount->setMinimumWidth(50);
+    lblTotalBlockCount->setMinimumWidth(40);
     for (QPushButton* step : {btDownMoveFile, btUpMoveFile})
         step->setMaximumWidth(36);
+    for (QPushButton* b : {btOpenFile, btCloseFile, btPlayFile, btPauseFile, btReadFile})
+        fitToText(b);
     for (QWidget* w : std::initializer_list<QWidget*>{
              btOpenFile, btCloseFile, btPlayFile, btPauseFile, btReadFile, btDownMoveFile,
              edBlockIndex, lblTotalBlockCount, btUpMoveFile})
@@ -77,15 +87,17 @@ QWidget* TfrmMain::buildStoreGroup() {
     QLineEdit* blocks =
         isDsa() ? (edBlockCount = digitsEdit("edBlockCount", QStringLiteral("1")))
                 : (edReadBlockCount = digitsEdit("edReadBlockCount", QStringLiteral("1")));
-    blocks->setFixedWidth(50);
+    blocks->setFixedWidth(40);
     layout->addWidget(
         new QLabel(isDsa() ? QStringLiteral("Block Count : ") : QStringLiteral("Read Blocks: ")));
     layout->addWidget(blocks);
     layout->addStretch(1);
     btStartStore = named<QPushButton>("btStartStore", QStringLiteral("Start Store"));
     btStopStore = named<QPushButton>("btStopStore", QStringLiteral("Stop Store"));
-    layout->addWidget(btStartStore);
-    layout->addWidget(btStopStore);
+    for (QPushButton* b : {btStartStore, btStopStore}) {
+        fitToText(b);
+        layout->addWidget(b);
+    }
 
     auto* scroll = named<QScrollArea>("scrStore");
     scroll->setWidget(panel);
