@@ -57,8 +57,8 @@ template <class Condition> bool waitFor(Condition done) {
 }
 
 void advanceCan(uint32_t us) {
-    const auto hook = sim::findSimHook<decltype(&QlSimAdvanceCanTime)>(
-        reinterpret_cast<const void*>(QlOpenCAN.function), "QlSimAdvanceCanTime");
+    const auto hook = sim::findSimHook<decltype(&QlSimAdvanceTime)>(
+        reinterpret_cast<const void*>(QlOpenCAN.function), "QlSimAdvanceTime");
     ASSERT_TRUE(hook && hook(us));
 }
 

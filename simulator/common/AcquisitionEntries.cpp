@@ -132,6 +132,6 @@ QL_EXPORT bool QlSimAdvanceBlocks(uint32_t board, uint32_t blocks) {
     return lib().call(__func__, board, [&](SimLibrary& s) { s.advance(board, blocks); });
 }
 
-QL_EXPORT bool QlSimAdvanceClock(uint32_t microseconds) {
-    return lib().call(__func__, 0, [&](SimLibrary& s) { s.advanceClock(microseconds); });
+QL_EXPORT bool QlSimAdvanceTime(uint32_t microseconds) {
+    return lib().call(__func__, 0, [&](SimLibrary& s) { s.advanceTime(microseconds); });
 }

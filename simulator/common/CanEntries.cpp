@@ -93,7 +93,3 @@ QL_EXPORT int32_t QlWriteCAN(uint32_t board, const TQlBoardCanFrame* frames, uin
         return written;
     });
 }
-
-QL_EXPORT bool QlSimAdvanceCanTime(uint32_t microseconds) {
-    return lib().call(__func__, 0, [&](SimLibrary& s) { s.can().advance(microseconds); });
-}

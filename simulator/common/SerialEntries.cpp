@@ -65,8 +65,3 @@ QL_EXPORT int32_t QlReadRS485(uint32_t board, uint8_t* buffer, uint32_t size) {
 QL_EXPORT bool QlWriteRS485(uint32_t board, const uint8_t* data, uint32_t count) {
     return serialWrite(__func__, board, PortKind::Rs485, data, count);
 }
-
-QL_EXPORT bool QlSimAdvanceTime(uint32_t milliseconds) {
-    return lib().call(__func__, 0,
-                      [&](SimLibrary& s) { s.advanceTime(Micros(milliseconds) * 1000); });
-}

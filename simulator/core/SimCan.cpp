@@ -1,6 +1,7 @@
 #include "simulator/core/SimCan.h"
 
 #include "simulator/core/SimBoard.h"
+#include "simulator/core/SimDeviceClock.h"
 #include "simulator/core/SimLibrary.h"
 
 #include <algorithm>
@@ -302,9 +303,9 @@ void CanController::updateErrorFlags() {
 
 // ---- the network ----
 
-CanNetwork::CanNetwork(const SimConfig& config, std::vector<Board*> boards, Pacing pacing,
+CanNetwork::CanNetwork(const SimConfig& config, std::vector<Board*> boards,
                        std::function<std::optional<int64_t>(uint32_t)> scansOf)
-    : pacing_(pacing), origin_(std::chrono::steady_clock::now()), scansOf_(std::move(scansOf)) {
+    : scansOf_(std::move(scansOf)) {
     for (Board* board : boards) {
         CanBoard b;
         b.board = board;
@@ -351,21 +352,8 @@ CanNetwork::CanNetwork(const SimConfig& config, std::vector<Board*> boards, Paci
             (f.silent ? buses_[*i].silent : buses_[*i].busFault) = true;
 }
 
-CanTime CanNetwork::now() const {
-    if (pacing_.manual) return manualNow_;
-    const auto elapsed = std::chrono::steady_clock::now() - origin_;
-    return CanTime(std::chrono::duration<double, std::micro>(elapsed).count() * pacing_.speed);
-}
-
-void CanNetwork::advance(CanTime us) {
-    if (!pacing_.manual) throw SimFail{QlError::NotSupported};
-    if (us < 0) throw SimFail{QlError::InvalidValue};
-    manualNow_ += us;
-    catchUp();
-}
-
 void CanNetwork::catchUp() {
-    advanceTo(now());
+    advanceTo(deviceClock().now());
 }
 
 CanBoard& CanNetwork::board(uint32_t boardNo) {
@@ -505,7 +493,7 @@ void CanNetwork::finish(CanCable& cable, const CanAttempt& attempt) {
     const bool settled = !sender.busFault && tx.tec() == tecBefore && tx.intf() == intfBefore &&
                          std::all_of(garbled.begin(), garbled.end(),
                                      [](CanBus* rx) { return rx->controller.rec() >= kPassive; });
-    const CanTime present = now();
+    const CanTime present = deviceClock().now();
     if (settled && cable.free < present) {
         const CanTime period = bitsToMicros(canFrameBits(frame) + errorBits, rate);
         cable.free += (present - cable.free) / period * period;

@@ -8,7 +8,7 @@
 //
 // Nothing runs by itself: every entry first brings the buses up to the present (catchUp), so
 // frames, retries and polls happen at the times they would have happened. The present is
-// real time (times the pacing speed), or under manual pacing only what a test advances.
+// the device clock (simulator/core/SimDeviceClock.h).
 // Everything here runs under the library's lock.
 
 #include "board/Records.h"
@@ -187,14 +187,11 @@ struct CanBoard {
 class CanNetwork {
 public:
     // `scansOf` gives the scans the acquisition a board takes part in has made, if any.
-    CanNetwork(const SimConfig& config, std::vector<Board*> boards, Pacing pacing,
+    CanNetwork(const SimConfig& config, std::vector<Board*> boards,
                std::function<std::optional<int64_t>(uint32_t)> scansOf);
 
     // Brings every cable, controller and poll up to the present.
     void catchUp();
-    CanTime now() const;
-    // Manual pacing: the network's clock moves on by `us` microseconds.
-    void advance(CanTime us);
 
     // The board's CAN part; 775 for a board without CAN.
     CanBoard& board(uint32_t boardNo);
@@ -231,9 +228,6 @@ private:
     std::vector<CanBoard> boards_;
     std::vector<CanBus> buses_; // every bus of every CAN board, board by board
     std::vector<CanCable> cables_;
-    Pacing pacing_;
-    std::chrono::steady_clock::time_point origin_;
-    CanTime manualNow_ = 0;
     CanTime done_ = 0; // the time the network has been brought up to
     std::function<std::optional<int64_t>(uint32_t)> scansOf_;
 };

@@ -3,26 +3,9 @@
 #include "simulator/core/SimBoard.h"
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 
 namespace sim {
-
-void DeviceClock::setManual(bool manual) {
-    manual_ = manual;
-    manualUs_ = 0;
-}
-
-uint64_t DeviceClock::nowUs() const {
-    if (manual_) return manualUs_;
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
-}
-
-DeviceClock& deviceClock() {
-    static DeviceClock clock;
-    return clock;
-}
 
 void ConfigFlash::configure(const FlashDef& def) {
     def_ = def;

@@ -7,6 +7,7 @@
 // Everything here runs under the library's lock.
 
 #include "simulator/core/SimConfig.h"
+#include "simulator/core/SimDeviceClock.h"
 #include "simulator/core/SimRegisters.h"
 
 #include <cstdint>
@@ -14,23 +15,6 @@
 #include <vector>
 
 namespace sim {
-
-// The time device busy times run on, in microseconds: real time, or under manual pacing only
-// what a test advances it by (QlSimAdvanceClock), so no test depends on the machine's speed.
-class DeviceClock {
-public:
-    void setManual(bool manual);
-    bool manual() const { return manual_; }
-    uint64_t nowUs() const;
-    void advance(uint64_t us) { manualUs_ += us; }
-
-private:
-    bool manual_ = false;
-    uint64_t manualUs_ = 0;
-};
-
-// The library's one device clock.
-DeviceClock& deviceClock();
 
 namespace FlashCmd {
 inline constexpr uint32_t Erase = 0x1;
@@ -64,8 +48,8 @@ public:
     void saved() { unsaved_ = false; }
 
 private:
-    bool busy() const { return stuck_ || deviceClock().nowUs() < busyUntil_; }
-    void startBusy(uint32_t us) { busyUntil_ = deviceClock().nowUs() + us; }
+    bool busy() const { return stuck_ || deviceClock().now() < busyUntil_; }
+    void startBusy(uint32_t us) { busyUntil_ = deviceClock().now() + us; }
     void erase();
     void programPage();
 
@@ -75,7 +59,7 @@ private:
     uint32_t address_ = 0;        // where the next page goes
     uint32_t pages_ = 0;          // page commands since the erase
     uint32_t sum_ = 0;
-    uint64_t busyUntil_ = 0;
+    int64_t busyUntil_ = 0;
     bool stuck_ = false;
     bool unsaved_ = false;
 };

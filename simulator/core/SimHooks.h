@@ -13,15 +13,10 @@ extern "C" {
 // blocks now, signalling its event once per block, as the clock would have. Fails with 514
 // when that board leads no acquisition, 775 under real-time pacing.
 bool QlSimAdvanceBlocks(uint32_t board, uint32_t blocks);
-// Manual pacing: the serial lines' time moves on by `milliseconds`, with everything that
-// happens on them meanwhile. Fails with 775 under real-time pacing.
-bool QlSimAdvanceTime(uint32_t milliseconds);
-// Manual pacing: the clock that device busy times (the configuration flash) run on moves on
-// by `microseconds`. Fails with 775 under real-time pacing.
-bool QlSimAdvanceClock(uint32_t microseconds);
-// Manual pacing: the CAN buses' clock moves on by `microseconds`, with every frame, retry and
-// poll that falls in that time. Fails with 775 under real-time pacing.
-bool QlSimAdvanceCanTime(uint32_t microseconds);
+// Manual pacing: the devices' clock (serial lines, CAN buses, configuration flash) moves on
+// by `microseconds`, with everything that happens on them meanwhile. Fails with 775 under
+// real-time pacing.
+bool QlSimAdvanceTime(uint32_t microseconds);
 }
 
 namespace sim {

@@ -1,6 +1,7 @@
 #include "simulator/core/SimLibrary.h"
 
 #include "simulator/core/SimAdjust.h"
+#include "simulator/core/SimDeviceClock.h"
 #include "simulator/core/SimEvents.h"
 
 #include <fcntl.h>
@@ -117,9 +118,7 @@ void SimLibrary::initialBoards() {
     if (!loaded) throw SimFail{QlError::BoardNotFound};
     overflows_ = config.overflows;
     pacing_ = config.pacing;
-    serialEpoch_ = std::chrono::steady_clock::now();
-    manualMicros_ = 0;
-    deviceClock().setManual(pacing_.manual);
+    deviceClock().restart(pacing_);
     storeDef_ = config.store;
     for (const BoardDef& def : config.boards) {
         boards_.push_back(std::make_unique<Board>(flavour_, def));
@@ -130,7 +129,7 @@ void SimLibrary::initialBoards() {
     std::vector<Board*> members;
     for (const auto& b : boards_)
         members.push_back(b.get());
-    can_ = std::make_unique<CanNetwork>(config, members, pacing_, [this](uint32_t no) {
+    can_ = std::make_unique<CanNetwork>(config, members, [this](uint32_t no) {
         const Acquisition* run = acquisitionOf(no);
         return run ? std::optional<int64_t>(run->scans(Position::Clocked)) : std::nullopt;
     });
@@ -141,20 +140,14 @@ SerialPort& SimLibrary::serialPort(uint32_t no, PortKind kind) {
     const std::unique_ptr<SerialPort>& port =
         kind == PortKind::Rs485 ? board(no).rs485 : board(no).uart;
     if (!port) throw SimFail{QlError::NotSupported};
-    port->advanceTo(serialNow());
+    port->advanceTo(deviceClock().now());
     return *port;
 }
 
-Micros SimLibrary::serialNow() const {
-    if (pacing_.manual) return manualMicros_;
-    const std::chrono::duration<double, std::micro> elapsed =
-        std::chrono::steady_clock::now() - serialEpoch_;
-    return Micros(elapsed.count() * pacing_.speed);
-}
-
-void SimLibrary::advanceTime(Micros micros) {
-    if (!pacing_.manual) throw SimFail{QlError::NotSupported};
-    manualMicros_ += micros;
+void SimLibrary::advanceTime(int64_t microseconds) {
+    deviceClock().advance(microseconds);
+    // The buses deliver what fell in that time now, as they would have on their own.
+    if (can_) can_->catchUp();
 }
 
 CanNetwork& SimLibrary::can() {
@@ -477,11 +470,6 @@ void SimLibrary::advance(uint32_t no, uint32_t blocks) {
     if (it == runs_.end()) throw SimFail{QlError::NotStarted};
     if (!it->second->manual()) throw SimFail{QlError::NotSupported};
     it->second->produce(blocks);
-}
-
-void SimLibrary::advanceClock(uint32_t microseconds) {
-    if (!deviceClock().manual()) throw SimFail{QlError::NotSupported};
-    deviceClock().advance(microseconds);
 }
 
 SimLibrary::StorePlan SimLibrary::planDataStore(uint32_t no, const char* path) {

@@ -167,17 +167,13 @@ public:
     Acquisition* acquisitionOf(uint32_t board);
     // Manual pacing: the acquisition the board leads writes `blocks` blocks now.
     void advance(uint32_t board, uint32_t blocks);
-    // Manual pacing: device busy times pass by this much.
-    void advanceClock(uint32_t microseconds);
+    // Manual pacing: the device clock (serial lines, CAN buses, flash) moves on.
+    void advanceTime(int64_t microseconds);
 
     // The serial ports of a board, played up to the library's time; 775 when the board has
     // no such port.
     enum class PortKind { Rs485, Uart };
     SerialPort& serialPort(uint32_t board, PortKind kind);
-    // The serial lines' time: real time (times the pacing's speed) since the board set was
-    // loaded, or under manual pacing what advanceTime() added up.
-    Micros serialNow() const;
-    void advanceTime(Micros micros);
 
     // The data store of the group `master` leads. Starting a recording takes three steps, so
     // that the queue's memory is made without the lock (touching it takes long enough for a
@@ -245,8 +241,6 @@ private:
     std::vector<ActiveFault> faults_;
     std::vector<OverflowDef> overflows_;
     Pacing pacing_;
-    std::chrono::steady_clock::time_point serialEpoch_ = std::chrono::steady_clock::now();
-    Micros manualMicros_ = 0;
 
     std::map<uint32_t, std::unique_ptr<Acquisition>> runs_; // by leading board
     std::vector<std::unique_ptr<Acquisition>> retired_;

@@ -49,11 +49,11 @@ protected:
     void advance(uint32_t us) {
         // Looked up once: some tests move the clock tens of thousands of times.
         if (!advanceHook_)
-            advanceHook_ = sim::findSimHook<decltype(&QlSimAdvanceCanTime)>(
-                reinterpret_cast<const void*>(QlOpenCAN.function), "QlSimAdvanceCanTime");
+            advanceHook_ = sim::findSimHook<decltype(&QlSimAdvanceTime)>(
+                reinterpret_cast<const void*>(QlOpenCAN.function), "QlSimAdvanceTime");
         ASSERT_TRUE(advanceHook_ && advanceHook_(us));
     }
-    decltype(&QlSimAdvanceCanTime) advanceHook_ = nullptr;
+    decltype(&QlSimAdvanceTime) advanceHook_ = nullptr;
 
     // A reloaded library has its hook elsewhere.
     void restart() {

@@ -54,8 +54,8 @@ protected:
         ASSERT_TRUE(write(board, control(), read(board, control()) | bits));
     }
     void advance(uint32_t us) {
-        const auto hook = sim::findSimHook<decltype(&QlSimAdvanceClock)>(
-            reinterpret_cast<const void*>(QlInitialBoards.function), "QlSimAdvanceClock");
+        const auto hook = sim::findSimHook<decltype(&QlSimAdvanceTime)>(
+            reinterpret_cast<const void*>(QlInitialBoards.function), "QlSimAdvanceTime");
         ASSERT_TRUE(hook);
         ASSERT_TRUE(hook(us));
     }
