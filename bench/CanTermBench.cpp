@@ -116,25 +116,16 @@ int main(int argc, char* argv[]) {
     term->chkAutoClear->setChecked(false);
 
     bench::RunMeasure m;
-    QElapsedTimer clock;
-    qint64 last = 0, longestStall = 0;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestStall = std::max(longestStall, now - last);
-        last = now;
-    });
+    bench::StallMeter stall;
     const double startMiB = bench::memoryMiB("VmRSS");
     term->btnReadStart->click();
     Feeder feeder;
     m.before = bench::threadCpu();
-    clock.start();
-    beat.start();
+    stall.start();
     QTimer::singleShot(seconds * 1000, [&] {
         m.after = bench::threadCpu();
         m.residentMiB = bench::memoryMiB("VmRSS");
-        beat.stop();
+        stall.stop();
         feeder.stop();
         // The last frames on the wire and the last poll.
         QThread::msleep(100);
@@ -142,7 +133,7 @@ int main(int argc, char* argv[]) {
         QApplication::exit(0);
     });
     QApplication::exec();
-    m.longestStallMs = double(longestStall) / 1e6;
+    m.longestStallMs = stall.longestMs();
 
     QFile log(term->LogFileName());
     log.open(QIODevice::ReadOnly);

@@ -87,29 +87,20 @@ DialogRun dialogDownload(TfrmMain& window, const QByteArray& image, bool program
     // The first paint is not the download's.
     QCoreApplication::processEvents();
 
-    QElapsedTimer clock;
-    qint64 last = 0, longestStall = 0;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestStall = std::max(longestStall, now - last);
-        last = now;
-    });
+    bench::StallMeter stall;
     QEventLoop loop;
     QTimer done;
     done.setInterval(5);
     QObject::connect(&done, &QTimer::timeout, [&] {
         if (!dialog.FStartDownLoadFlag) loop.quit();
     });
-    clock.start();
-    beat.start();
+    stall.start();
     done.start();
     dialog.btDownload->click();
     loop.exec();
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = stall.seconds();
     const QStringList status = dialog.memoStatus->toPlainText().split(u'\n');
-    return {double(image.size()) / seconds, double(longestStall) / 1e6, status.last()};
+    return {double(image.size()) / seconds, stall.longestMs(), status.last()};
 }
 
 } // namespace

@@ -119,17 +119,8 @@ void runProgram(const Run& run, int seconds, const QString& folder,
     (window.edBlockCount ? window.edBlockCount : window.edReadBlockCount)
         ->setText(QStringLiteral("1"));
     const double residentBefore = bench::memoryMiB("VmRSS");
-    QElapsedTimer clock;
-    qint64 last = 0, longestStall = 0;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestStall = std::max(longestStall, now - last);
-        last = now;
-    });
-    clock.start();
-    beat.start();
+    bench::StallMeter stall;
+    stall.start();
     const Clock::time_point playing = Clock::now();
     window.btPlayFile->click();
     double residentMid = 0;
@@ -137,12 +128,12 @@ void runProgram(const Run& run, int seconds, const QString& folder,
         if (residentMid == 0 && secondsSince(playing) > 1) residentMid = bench::memoryMiB("VmRSS");
         return !window.Playing();
     });
-    beat.stop();
+    stall.stop();
     std::printf("  playback of %lld blocks: %.1f s, window thread's longest stall %.1f ms, "
                 "resident memory %.0f MiB before, %.0f MiB after 1 s, %.0f MiB at the end; "
                 "messages: %s\n",
-                (long long)fileBlocks, secondsSince(playing), double(longestStall) / 1e6,
-                residentBefore, residentMid, bench::memoryMiB("VmRSS"), messages.summary().c_str());
+                (long long)fileBlocks, secondsSince(playing), stall.longestMs(), residentBefore,
+                residentMid, bench::memoryMiB("VmRSS"), messages.summary().c_str());
     window.btCloseFile->click();
     QFile::remove(window.FStorePath);
 }

@@ -154,33 +154,51 @@ inline void configure(TfrmMain& window, uint32_t rate, bool graph, bool rawData)
     window.show();
 }
 
+// A timer of 1 ms on the calling (window's) thread: the longest time the thread went without
+// running it since start() is its longest stall.
+class StallMeter {
+public:
+    StallMeter() {
+        beat_.setInterval(1);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        last_ = longest_ = 0;
+        clock_.start();
+        beat_.start();
+    }
+    void stop() { beat_.stop(); }
+    double longestMs() const { return double(longest_) / 1e6; }
+    double seconds() const { return double(clock_.nsecsElapsed()) / 1e9; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer beat_;
+    qint64 last_ = 0, longest_ = 0;
+};
+
 // Clicks Start, lets the window's event loop run for `seconds`, clicks Stop. A timer of 1 ms
 // on the window's thread measures its longest stall.
 inline RunMeasure runFor(TfrmMain& window, int seconds) {
     RunMeasure m;
-    QElapsedTimer clock;
-    qint64 last = 0, longestStall = 0;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestStall = std::max(longestStall, now - last);
-        last = now;
-    });
+    StallMeter stall;
     m.before = threadCpu();
     window.btnStart->click();
-    clock.start();
-    beat.start();
+    stall.start();
     // Stopping first, then leaving the loop without asking the window to close.
     QTimer::singleShot(seconds * 1000, [&] {
         m.after = threadCpu();
         m.residentMiB = memoryMiB("VmRSS");
-        beat.stop();
+        stall.stop();
         window.btnStop->click();
         QApplication::exit(0);
     });
     QApplication::exec();
-    m.longestStallMs = double(longestStall) / 1e6;
+    m.longestStallMs = stall.longestMs();
     m.peakResidentMiB = memoryMiB("VmHWM");
     return m;
 }
