@@ -264,7 +264,7 @@ TEST_P(SimStore, OpenChecksTheFileAndReadChecksTheRange) {
         const char* what;
         Edit edit;
     } edits[] = {
-        {"truncated", [](std::vector<char>& f) { f.resize(f.size() - 1); }},
+        {"truncated", [](std::vector<char>& f) { f.pop_back(); }},
         {"one byte long", [](std::vector<char>& f) { f.push_back(0); }},
         {"header only", [](std::vector<char>& f) { f.resize(sizeof(sim::FileHeader) - 4); }},
         {"another tag", [](std::vector<char>& f) { f[0] = 'X'; }},
