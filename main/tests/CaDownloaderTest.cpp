@@ -26,14 +26,11 @@ QByteArray image(int size, int seed) {
     return bytes;
 }
 
-// Shortened waits: the device answers within milliseconds; a refusal comes 250 ms after the
-// image.
+// Only the pause before the read-back is shortened. The other waits keep the program's
+// values: they run out only when the device fails to answer, and a loaded machine (the
+// sanitizer builds run the device program too) must not make a slow answer a missing one.
 void quickTiming(TfrmCaDownloader2& dialog) {
-    dialog.FTiming.reply = 3000;
-    dialog.FTiming.block = 3000;
-    dialog.FTiming.refusal = 800;
     dialog.FTiming.settle = 10;
-    dialog.FTiming.readBlock = 3000;
 }
 
 class Downloader {
