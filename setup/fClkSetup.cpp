@@ -23,6 +23,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -161,6 +162,21 @@ void showPage(QStackedWidget* pages, int index) {
         pages->widget(i)->setSizePolicy(i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored,
                                         i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     pages->setCurrentIndex(index);
+}
+
+// The two pages a clock's kind switches between: its divisor edit or its multiplier list.
+void addKindPages(QStackedWidget* pages, QLineEdit* divisor, const char* divisorCaption,
+                  QComboBox* multiplier) {
+    const std::pair<QWidget*, const char*> pairs[] = {{divisor, divisorCaption},
+                                                      {multiplier, "Multipler"}};
+    for (const auto& [control, caption] : pairs) {
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(label(caption));
+        row->addWidget(control);
+        pages->addWidget(page);
+    }
 }
 
 } // namespace
@@ -319,18 +335,7 @@ QWidget* TfrmClockSetup::buildOldPage() {
             c.cmbKind = codeList("cmbClkOut1_Kind", kClockKind);
             c.pgKind = named<QStackedWidget>("pgClkOut1_Kind");
             c.cmbMultiplier = codeList("cmbClkOut1_Multiplier", kMultiplier);
-            auto* byDivisor = new QWidget;
-            auto* d = new QHBoxLayout(byDivisor);
-            d->setContentsMargins(0, 0, 0, 0);
-            d->addWidget(label("Divisor"));
-            d->addWidget(c.txtDivisor);
-            auto* byMultiplier = new QWidget;
-            auto* m = new QHBoxLayout(byMultiplier);
-            m->setContentsMargins(0, 0, 0, 0);
-            m->addWidget(label("Multipler"));
-            m->addWidget(c.cmbMultiplier);
-            c.pgKind->addWidget(byDivisor);
-            c.pgKind->addWidget(byMultiplier);
+            addKindPages(c.pgKind, c.txtDivisor, "Divisor", c.cmbMultiplier);
             grid->addWidget(c.cmbKind, 1, 0);
             divisor = c.pgKind;
             c.chkUseInternal =
@@ -371,18 +376,7 @@ QWidget* TfrmClockSetup::buildNewPage() {
         d.txtDivisor = divisorEdit(("txtDivSig" + n + "_Divisor").constData(), "1~6777216");
         d.cmbMultiplier = codeList(("cmbDivSig" + n + "_Multiplier").constData(), kMultiplier);
         d.pgKind = named<QStackedWidget>(("pgDivSig" + n + "_Kind").constData());
-        auto* byDivisor = new QWidget;
-        auto* dl = new QHBoxLayout(byDivisor);
-        dl->setContentsMargins(0, 0, 0, 0);
-        dl->addWidget(label("Divisor:"));
-        dl->addWidget(d.txtDivisor);
-        auto* byMultiplier = new QWidget;
-        auto* ml = new QHBoxLayout(byMultiplier);
-        ml->setContentsMargins(0, 0, 0, 0);
-        ml->addWidget(label("Multipler"));
-        ml->addWidget(d.cmbMultiplier);
-        d.pgKind->addWidget(byDivisor);
-        d.pgKind->addWidget(byMultiplier);
+        addKindPages(d.pgKind, d.txtDivisor, "Divisor:", d.cmbMultiplier);
         d.chkAsyncSel = named<QCheckBox>(("chkDivSig" + n + "_AsyncSel").constData(),
                                          QStringLiteral("Async Sel "));
         grid->addWidget(d.cmbMux, 0, 0, 1, 2);
