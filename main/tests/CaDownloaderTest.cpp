@@ -146,7 +146,9 @@ TEST_F(CaDownloaderPty, WhatTheDeviceAnswersDecidesTheRun) {
 
 TEST_F(CaDownloaderPty, StopAsksAndNoGoesOnWhileYesCancels) {
     // The device waits a second for more before it takes an image: Stop lands in that wait.
-    startDevice({"--silence-ms", "1000", "--idle-ms", "1000"});
+    // Its wait for the first byte keeps its length: a loaded machine may take more than a
+    // second between the rate change and the first block, and the device must not give up.
+    startDevice({"--silence-ms", "1000"});
     const QString file = downloads.writeImage(image(4096, 5), "image.rpd");
     const auto stopWhileTransferring = [&](bool yes) {
         recorder.messages.clear();

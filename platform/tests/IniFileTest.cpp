@@ -22,11 +22,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// Readable failure messages for QString values.
-static void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 class IniFileTest : public ::testing::Test {
