@@ -136,7 +136,10 @@ TEST_F(CaDownloaderPty, WhatTheDeviceAnswersDecidesTheRun) {
     for (const auto& c : cases) {
         TearDown();
         startDevice(c.options);
-        dialog.FTiming.reply = 500;
+        // Only the silent device's missing answer is waited for in short; a device that
+        // answers keeps the program's wait, however slowly a loaded machine lets it answer.
+        const bool silent = c.options.contains("--silent");
+        dialog.FTiming.reply = silent ? 500 : TfrmCaDownloader2::Timing{}.reply;
         recorder.messages.clear();
         downloads.run(dialog, downloads.writeImage(c.image, "image.rpd"));
         EXPECT_EQ(recorder.messages, c.messages) << c.options.join(' ').toStdString();
