@@ -610,5 +610,7 @@ void TfrmCanTerm::closeEvent(QCloseEvent* event) {
     QlCloseCAN(uint32_t(FCurrBoardNo));
     if (FBoardInfo) FBoardInfo->CanTermForm = nullptr;
     FBoardInfo = nullptr;
-    QDialog::closeEvent(event);
+    // Not QDialog's handler: it closes through reject(), which comes back here while the
+    // window is already closing, and the window would stay open.
+    QWidget::closeEvent(event);
 }

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -352,8 +354,15 @@ TEST_P(CanTerm, TerminalsOfTwoBoardsWriteTwoLogs) {
     window->lstCardList->setCurrentRow(2);
     window->btnCanTerm->click();
     EXPECT_EQ(recorder.messages.last(), "CAN port is not supported");
-    first->close();
+    // "&Close" closes the window (and with it the board's CAN), and so does Escape.
+    const QPointer<TfrmCanTerm> closedByButton = first, closedByKey = second;
+    first->btnClose->click();
+    QTest::keyClick(second, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closedByButton.isNull());
+    EXPECT_TRUE(closedByKey.isNull());
+    TQlBoardCanProp prop{};
+    EXPECT_FALSE(QlGetPropCAN(1, 0, &prop)) << "the CAN of a closed terminal's board is closed";
     TfrmCanTerm* again = press(1);
     ASSERT_TRUE(again);
     EXPECT_EQ(QFileInfo(again->LogFileName()).fileName(), "log_1616_can.txt");
