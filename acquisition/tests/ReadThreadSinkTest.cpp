@@ -199,7 +199,7 @@ protected:
 };
 
 // The analog page carries each channel's block as the library delivers it, scaled by the
-// context's factors (in place) or by the library (copying).
+// context's factors (in place) or by the library (copying), in the same unit either way.
 TEST_P(ReadThreadSink, AnalogPageShowsTheBlocksValues) {
     start(configure(), PageAnalog);
     ASSERT_TRUE(advance(1));
@@ -207,12 +207,10 @@ TEST_P(ReadThreadSink, AnalogPageShowsTheBlocksValues) {
     stop();
     const TPassUpdate pass = *sink->pageShown(PageAnalog);
     ASSERT_EQ(pass.series.size(), 2u);
-    const bool copying = GetParam().loop == Loop::Copying;
     for (uint32_t ch : {0u, 1u}) {
         ASSERT_EQ(pass.series[ch].size(), size_t(kScanSize));
         for (uint64_t j = 0; j < uint64_t(kScanSize); ++j) {
-            const double expected =
-                copying ? waveforms::aiInput(dsa(), 0, ch, j) : waveforms::aiShown(dsa(), 0, ch, j);
+            const double expected = waveforms::aiShown(dsa(), 0, ch, j);
             ASSERT_NEAR(pass.series[ch][j], expected, std::abs(expected) * 1e-3 + 5e-4)
                 << "channel " << ch << " scan " << j;
         }

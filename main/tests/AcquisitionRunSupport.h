@@ -22,10 +22,14 @@
 // The group's clock runs at 1000 scans per second.
 inline constexpr int kScanSize = 1000;
 
-// The volts board 0 delivers on the copying read at scan n (the dynamic-signal boards'
-// inputs are sensor-level).
+// What board 0 delivers on the copying read at scan n, in the unit of the library's channel
+// factors: volts, or millivolts from the dynamic-signal boards (whose inputs are sensor-level);
+// and how near a value shown must come to it (half a millivolt).
 inline double analogAt(Program program, uint32_t channel, uint64_t scan) {
-    return sim::waveforms::aiInput(program == Program::Dsa, 0, channel, scan);
+    return sim::waveforms::aiShown(program == Program::Dsa, 0, channel, scan);
+}
+inline double analogTolerance(Program program) {
+    return program == Program::Dsa ? 0.5 : 5e-4;
 }
 inline int32_t eventsAt(uint64_t scan) { // counter 0: the 1000 Hz input's pulses
     return int32_t(

@@ -69,12 +69,14 @@ TEST_P(CalibrationRun, CalibrationModeSwitchesTheInputsToTheReference) {
         showPage(PageAnalog);
         run();
         for (uint32_t ch = 0; ch < 2; ++ch) {
-            const double quantum = QlGetChannelFactor(0, ch) / 1000 + 1e-6 * c.volts; // mV/count
+            // The run shows millivolts: the reference within a count (the factor).
+            const double level = c.volts * sim::waveforms::kDsaUnitsPerVolt;
+            const double quantum = QlGetChannelFactor(0, ch) + 1e-6 * level;
             const std::vector<double>& ys = w.Chart1->seriesValues(int(ch));
             ASSERT_EQ(ys.size(), 100u);
             for (size_t j = 0; j < ys.size(); ++j) {
-                const double expected = c.volts ? c.volts : analogAt(GetParam(), ch, j);
-                ASSERT_NEAR(ys[j], expected, c.volts ? quantum : 5e-4)
+                const double expected = c.volts ? level : analogAt(GetParam(), ch, j);
+                ASSERT_NEAR(ys[j], expected, c.volts ? quantum : analogTolerance(GetParam()))
                     << "channel " << ch << " point " << j;
             }
         }

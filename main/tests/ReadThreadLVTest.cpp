@@ -45,7 +45,8 @@ TEST_P(LVRead, SeveralReadyBlocksShowTheirFirstPointsAndLastCounts) {
                  const std::vector<double>& ys = w.Chart1->seriesValues(ch);
                  ASSERT_EQ(ys.size(), 100u);
                  for (size_t j = 0; j < ys.size(); ++j)
-                     ASSERT_NEAR(ys[j], analogAt(GetParam(), uint32_t(ch), j), 5e-4)
+                     ASSERT_NEAR(ys[j], analogAt(GetParam(), uint32_t(ch), j),
+                                 analogTolerance(GetParam()))
                          << "channel " << ch << " point " << j;
              }
          }},
@@ -136,7 +137,7 @@ TEST_P(LVRead, RawLinesKeepAnalogScaledWhateverTheDisplay) {
                 ASSERT_TRUE(scaledField.match(field).hasMatch())
                     << '"' << field.toStdString() << '"';
                 EXPECT_NEAR(QLocale().toDouble(field.trimmed()),
-                            analogAt(GetParam(), ch, uint64_t(row)), 5e-4);
+                            analogAt(GetParam(), ch, uint64_t(row)), analogTolerance(GetParam()));
             }
             EXPECT_EQ(line.mid(20), row == 0 ? c.tail0 : c.tail99);
         }

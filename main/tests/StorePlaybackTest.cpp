@@ -53,7 +53,8 @@ protected:
             const std::vector<double>& ys = window->Chart1->seriesValues(ch);
             ASSERT_EQ(ys.size(), size_t(blocks * kScanSize)) << "channel " << ch;
             for (size_t j = 0; j < ys.size(); ++j)
-                ASSERT_NEAR(ys[j], analogAt(GetParam(), uint32_t(ch), first * kScanSize + j), 5e-4)
+                ASSERT_NEAR(ys[j], analogAt(GetParam(), uint32_t(ch), first * kScanSize + j),
+                            analogTolerance(GetParam()))
                     << "channel " << ch << " point " << j;
         }
         EXPECT_EQ(window->Chart1->bottomAxis().maximum(), blocks * kScanSize);

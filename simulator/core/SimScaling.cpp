@@ -91,7 +91,12 @@ AiScale aiScale(const Board& b, uint32_t channel) {
         s.voltsPerCount = double(dsaFactor(b, channel)) / waveforms::kDsaUnitsPerVolt;
         s.offset = dsaCalibration(b, channel).offset;
     }
+    s.unitsPerVolt = unitsPerVolt(b.flavour);
     return s;
+}
+
+double unitsPerVolt(Flavour flavour) {
+    return flavour == Flavour::Dsa ? waveforms::kDsaUnitsPerVolt : 1.0;
 }
 
 } // namespace sim

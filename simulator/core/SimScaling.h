@@ -15,12 +15,19 @@ struct AiScale {
     int32_t offset;       // volts = voltsPerCount * (sample + offset)
     int32_t minSample;
     int32_t maxSample;
-    uint32_t width; // bytes per sample
+    uint32_t width;          // bytes per sample
+    double unitsPerVolt = 1; // the library's unit, that of its channel factors
 
     int32_t sample(double volts) const;
-    // The volts the copying reads and the store file give for a sample.
-    float volts(int32_t raw) const { return float(voltsPerCount * double(raw + offset)); }
+    // What the copying reads and the store file give for a sample, in the library's unit:
+    // volts from the data-acquisition library, millivolts from the dynamic-signal one.
+    float value(int32_t raw) const {
+        return float(voltsPerCount * unitsPerVolt * double(raw + offset));
+    }
 };
+
+// The library's unit per volt: that of the channel factors it reports.
+double unitsPerVolt(Flavour flavour);
 
 // A sample of `width` bytes (2 or 4), signed.
 int32_t rawSample(const uint8_t* p, uint32_t width);

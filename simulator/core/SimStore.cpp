@@ -296,7 +296,8 @@ void StoreRecorder::runWriter() {
 
 // ---- reading
 
-StoreFile::StoreFile(const std::filesystem::path& path, Flavour flavour) {
+StoreFile::StoreFile(const std::filesystem::path& path, Flavour flavour)
+    : unitsPerVolt_(unitsPerVolt(flavour)) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) refuse();
     try {
@@ -401,9 +402,10 @@ void StoreFile::read(int32_t first, int32_t count, float* ai, int32_t* ctr, uint
                     const size_t stride = size_t(columns) * width;
                     if (kind == 0) {
                         const FileChannel& ch = layout_.channels[element[0]];
-                        const AiScale scale{ch.voltsPerCount, ch.offset, 0, 0, width};
+                        const AiScale scale{ch.voltsPerCount, ch.offset, 0, 0, width,
+                                            unitsPerVolt_};
                         for (uint64_t j = 0; j < scans; ++j, sample += stride)
-                            ai[at + j] = scale.volts(rawSample(sample, width));
+                            ai[at + j] = scale.value(rawSample(sample, width));
                     } else {
                         auto* to = static_cast<uint8_t*>(out[kind]) + at * 4;
                         for (uint64_t j = 0; j < scans; ++j, sample += stride)

@@ -145,6 +145,7 @@ private:
     int fd_ = -1;
     uint64_t dataOffset_ = 0;
     uint64_t device_ = 0, inode_ = 0;
+    double unitsPerVolt_; // of the library reading the file
 };
 
 } // namespace sim

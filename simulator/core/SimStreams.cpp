@@ -52,11 +52,11 @@ public:
 
     void copy(uint64_t block, uint32_t column, void* out) const override {
         const AiScale& scale = columns_[column].scale;
-        auto* volts = static_cast<float*>(out);
+        auto* values = static_cast<float*>(out);
         const uint8_t* first = sample(block, 0, column);
         const size_t stride = scanStride();
         for (uint32_t j = 0; j < scanSize(); ++j)
-            volts[j] = scale.volts(rawSample(first + size_t(j) * stride, width()));
+            values[j] = scale.value(rawSample(first + size_t(j) * stride, width()));
     }
 
     ColumnInfo info(uint32_t column) const override { return {columns_[column].channel}; }

@@ -302,7 +302,7 @@ TEST_P(SimAcquisition, BlocksContinueAcrossTheRingAndStartOverWithEachRun) {
     EXPECT_EQ(sampleAt<int32_t>(ctr.pos[0], 0), 0) << "every start begins at scan 0";
 }
 
-TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
+TEST_P(SimAcquisition, CopyingReadsDeliverScaledValuesCountsAndWords) {
     addAi(3, 2);
     addAi(12);
     addCounter({0, 0});
@@ -314,11 +314,12 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
         uint32_t groupChannel, board, channel;
         uint8_t gain;
     } analog[] = {{3, 0, 3, 2}, {12, 2, 0, 0}};
-    // Half a count of the input, in volts, and the rounding of a float.
+    // Half a count of the input, in the unit of the channel factor (volts, or millivolts on
+    // dynamic-signal boards), and the rounding of a float.
     const auto tolerance = [&](const auto& a) {
-        const double perCount = daq() ? 10.0 / 32767 / (1 << a.gain)
-                                      : programScale(a.groupChannel).factor / kDsaUnitsPerVolt;
-        return perCount * 0.5001 + 1e-7;
+        const double perCount =
+            daq() ? 10.0 / 32767 / (1 << a.gain) : programScale(a.groupChannel).factor;
+        return perCount * 0.5001 + 1e-5;
     };
 
     ASSERT_TRUE(advanceBlocks(0, 3));
@@ -338,7 +339,7 @@ TEST_P(SimAcquisition, CopyingReadsDeliverVoltsCountsAndWords) {
     for (size_t c = 0; c < 2; ++c) {
         Mismatches bad;
         for (uint32_t k = 0; k < points; ++k) {
-            const double want = aiInput(!daq(), analog[c].board, analog[c].channel, k);
+            const double want = aiShown(!daq(), analog[c].board, analog[c].channel, k);
             if (std::abs(ai[c * points + k] - want) > tolerance(analog[c]))
                 bad.check(ai[c * points + k], want, "point " + std::to_string(k));
             bad.check(uint32_t(ctr[c * points + k]),
