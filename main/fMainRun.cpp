@@ -131,6 +131,9 @@ void TfrmMain::UpdateRunControls() {
     btnChannel->setEnabled(group);
     btnConfig->setEnabled(group && !FRunning);
     btnStart->setEnabled(group && !FRunning);
+    // The switch rebuilds the group: under a running acquisition that would end the run
+    // half-way and could leave the boards acquiring.
+    chkUseMasterSlave->setEnabled(!FRunning);
 }
 
 void TfrmMain::btnStopClick() {

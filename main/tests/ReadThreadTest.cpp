@@ -116,6 +116,7 @@ TEST_P(ReadThread, ChartShowsTheKnownSignalBlockAfterBlock) {
     start();
     EXPECT_TRUE(running());
     EXPECT_FALSE(window->btnStart->isEnabled());
+    EXPECT_FALSE(window->chkUseMasterSlave->isEnabled()) << "the group stays as it runs";
     for (uint64_t block = 0; block < 2; ++block) {
         produce(1);
         ASSERT_TRUE(waitFor([&] {
@@ -134,6 +135,7 @@ TEST_P(ReadThread, ChartShowsTheKnownSignalBlockAfterBlock) {
     EXPECT_FALSE(running());
     EXPECT_TRUE(window->btnStart->isEnabled());
     EXPECT_TRUE(window->btnClose->isEnabled());
+    EXPECT_TRUE(window->chkUseMasterSlave->isEnabled());
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 }
 
