@@ -109,7 +109,8 @@ void TfrmMain::buildForm() {
     rightScroll->setWidget(rightPanel);
     rightScroll->setFrameShape(QFrame::NoFrame);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rightScroll->setFixedWidth(360 + rightScroll->verticalScrollBar()->sizeHint().width());
+    rightScroll->setFixedWidth(rightPanel->width() +
+                               rightScroll->verticalScrollBar()->sizeHint().width());
     outer->addWidget(rightScroll);
 
     // Diagnostic words the window keeps but does not show.
@@ -379,6 +380,15 @@ QWidget* TfrmMain::buildRunGroup() {
     return box;
 }
 
+namespace {
+
+// The longest name of a chart series: "CH #" and a group's channel number.
+QString widestSeriesName() {
+    return QStringLiteral("CH #9999");
+}
+
+} // namespace
+
 QWidget* TfrmMain::buildPages() {
     PageControl = named<QTabWidget>("PageControl");
 
@@ -386,7 +396,7 @@ QWidget* TfrmMain::buildPages() {
     auto* analogLayout = new QGridLayout(analog);
     Chart1 = named<TChart>("Chart1");
     lstSeriesList = named<QListWidget>("lstSeriesList");
-    lstSeriesList->setFixedWidth(79);
+    fitCheckedListWidth(lstSeriesList, 79, widestSeriesName());
     pnlCurrPos = named<QFrame>("pnlCurrPos");
     auto* strip = new QHBoxLayout(pnlCurrPos);
     strip->setContentsMargins(4, 0, 4, 0);
@@ -465,7 +475,7 @@ QWidget* TfrmMain::buildPages() {
         auto* side = new QVBoxLayout;
         btSelectAllFFT = named<QPushButton>("btSelectAllFFT", QStringLiteral("Select All"));
         lstFFTSeries = named<QListWidget>("lstFFTSeries");
-        lstFFTSeries->setFixedWidth(82);
+        fitCheckedListWidth(lstFFTSeries, 82, widestSeriesName());
         side->addWidget(btSelectAllFFT);
         side->addWidget(lstFFTSeries, 1);
         fftLayout->addLayout(side, 0, 1, 2, 1);

@@ -137,3 +137,12 @@ void fillCheckedList(QListWidget* list, const QStringList& names) {
         list->addItem(item);
     }
 }
+
+void fitCheckedListWidth(QListWidget* list, int least, const QString& widest) {
+    fillCheckedList(list, {widest});
+    const int item = list->sizeHintForColumn(0);
+    list->clear();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setFixedWidth(
+        std::max(least, item + scrollBar + 2 * (list->frameWidth() + list->spacing())));
+}

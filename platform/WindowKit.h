@@ -58,6 +58,10 @@ void setCellText(QTableWidget* grid, int row, int column, const QString& text);
 // Fills a list with one checkable, checked item per name, without signalling the changes.
 void fillCheckedList(QListWidget* list, const QStringList& names);
 
+// Fixes a list of checked items at `least` pixels wide, or wider where an item of text
+// `widest` beside a vertical scroll bar would otherwise be cut.
+void fitCheckedListWidth(QListWidget* list, int least, const QString& widest);
+
 // An edit for a hexadecimal number of up to `digits` digits, typed without prefix. What the
 // user typed is kept as typed, so a bad entry is reported with the user's own text.
 class HexEdit : public QLineEdit {

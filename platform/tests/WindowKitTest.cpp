@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -82,6 +83,29 @@ struct Status {
 // A window built on a scrolling body takes the body's whole size while the screen has room,
 // and no more than the screen's free area when it has not: then the body scrolls and the
 // buttons below it stay in view. It follows its body when that grows or shrinks.
+// A series list keeps its width unless its items would be cut; then it widens so that
+// every item shows whole, with the vertical scroll bar, and nothing scrolls sideways.
+TEST(WindowKit, ACheckedListWidensForItsWidestItem) {
+    const QString wide = QStringLiteral("CH #1023 of a long name");
+    const struct {
+        const char* name;
+        int least;
+        bool widens;
+    } cases[] = {{"short items", 300, false}, {"long items", 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QListWidget list;
+        fitCheckedListWidth(&list, c.least, wide);
+        EXPECT_EQ(list.width() > c.least, c.widens);
+        fillCheckedList(&list, QStringList(40, wide));
+        list.resize(list.width(), 120);
+        list.show();
+        QCoreApplication::processEvents();
+        EXPECT_GT(list.verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing scrolls sideways";
+    }
+}
+
 TEST(WindowKit, AWindowFitsTheScreenAndScrollsItsBody) {
     QDialog window;
     auto* body = new QWidget;
