@@ -176,6 +176,8 @@ void TDacSetupBase::chkSetupDetailClick() {
     grpDetail->setEnabled(detail);
     btSetupAll->setEnabled(detail);
     resize(width(), detail ? ExpandedHeight() : kCollapsedHeight);
+    // Grown near the bottom of a small screen, the grid would run off it.
+    if (isVisible()) keepOnScreen(this);
 }
 
 void TDacSetupBase::btSetupAllClick() {

@@ -31,6 +31,23 @@ protected:
     }
 };
 
+// Room the window manager's frame takes around a window; it is known only once the window is
+// mapped, so a title bar's height is kept free until then.
+QSize frameRoom(const QWidget* window) {
+    return (window->frameGeometry().size() - window->size())
+        .expandedTo(QSize(0, 2 * window->fontMetrics().height()));
+}
+
+// Moves a window, frame included, into the free area `room` of its screen.
+void moveInto(QWidget* window, const QRect& room) {
+    QRect placed = window->frameGeometry();
+    placed.moveRight(std::min(placed.right(), room.right()));
+    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+    placed.moveLeft(std::max(placed.left(), room.left()));
+    placed.moveTop(std::max(placed.top(), room.top()));
+    window->move(placed.topLeft());
+}
+
 // Keeps its window at the size the window's layout asks for, as a fixed-size layout would,
 // but never larger than the screen's free area: where the screen is too small the body
 // scrolls. Acts before the window's own handling of a show, so a dialog centres itself at
@@ -50,25 +67,15 @@ private:
     void fit(bool keepOnScreen) {
         const QScreen* screen = window_->screen();
         if (!screen) return;
-        // Room for the frame the window manager adds; it is known only once the window is
-        // mapped, so a title bar's height is kept free until then.
-        const QSize frame = (window_->frameGeometry().size() - window_->size())
-                                .expandedTo(QSize(0, 2 * window_->fontMetrics().height()));
         const QRect room = screen->availableGeometry();
-        const QSize fits = room.size() - frame;
+        const QSize fits = room.size() - frameRoom(window_);
         QSize wanted = window_->sizeHint();
         // A direction that scrolls takes room for its bar from the other one.
         const int bar = window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         if (wanted.height() > fits.height()) wanted.rwidth() += bar;
         if (wanted.width() > fits.width()) wanted.rheight() += bar;
         window_->resize(wanted.boundedTo(fits));
-        if (!keepOnScreen) return;
-        QRect placed = window_->frameGeometry();
-        placed.moveRight(std::min(placed.right(), room.right()));
-        placed.moveBottom(std::min(placed.bottom(), room.bottom()));
-        placed.moveLeft(std::max(placed.left(), room.left()));
-        placed.moveTop(std::max(placed.top(), room.top()));
-        window_->move(placed.topLeft());
+        if (keepOnScreen) moveInto(window_, room);
     }
 
     QWidget* window_;
@@ -94,6 +101,14 @@ QScrollArea* scrollingBody(QWidget* body) {
 
 void fitToScreen(QWidget* window) {
     window->installEventFilter(new ScreenFit(window));
+}
+
+void keepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    window->resize(window->size().boundedTo(room.size() - frameRoom(window)));
+    moveInto(window, room);
 }
 
 QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths) {

@@ -48,6 +48,10 @@ QScrollArea* scrollingBody(QWidget* body);
 // the screen's free area; with a scrollingBody the part that does not fit scrolls.
 void fitToScreen(QWidget* window);
 
+// Shrinks a window where it is larger than the screen's free area and moves it into that
+// area: for a window that changes its own size while shown.
+void keepOnScreen(QWidget* window);
+
 // A read-only grid with one row, the given column headings and widths, and no row headings.
 QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths);
 

@@ -106,6 +106,32 @@ TEST(WindowKit, ACheckedListWidensForItsWidestItem) {
     }
 }
 
+// A window that grows while shown ends up inside the screen's free area: moved up where it
+// fits, shrunk where it does not.
+TEST(WindowKit, AGrownWindowIsKeptOnTheScreen) {
+    QWidget window;
+    window.show();
+    const QRect room = window.screen()->availableGeometry();
+    const struct {
+        const char* name;
+        QSize size;
+        bool shrinks;
+    } cases[] = {
+        {"grown at the bottom", QSize(300, room.height() / 2), false},
+        {"taller than the screen", QSize(300, room.height() * 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.move(room.left() + 10, room.bottom() - 50);
+        window.resize(c.size);
+        keepOnScreen(&window);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(room.contains(window.frameGeometry()));
+        EXPECT_EQ(window.height() < c.size.height(), c.shrinks);
+        EXPECT_EQ(window.width(), c.size.width());
+    }
+}
+
 TEST(WindowKit, AWindowFitsTheScreenAndScrollsItsBody) {
     QDialog window;
     auto* body = new QWidget;
