@@ -283,9 +283,9 @@ void TCalToolsPage::WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bSubB
     FHost.ShowMemoLines(lines, true);
 }
 
-void TCalToolsPage::BoardSelected() {
+void TCalToolsPage::ReadExpansionAtStart() {
     const TBoardInfo* info = FHost.SelectedBoardObject();
-    if (isDsa() || !info || !HasExpCntAdj(FProgram, info->SpecInfo)) return;
+    if (!info || !HasExpCntAdj(FProgram, info->SpecInfo)) return;
     ReadExpCntDiffEepromData(*info, true, false);
 }
 

@@ -25,9 +25,9 @@ public:
 
     bool isDsa() const { return FProgram == Program::Dsa; }
 
-    // The board list selected a board: the data-acquisition program reads the expansion
-    // module's block through the library.
-    void BoardSelected();
+    // Start-up, once the first board is selected: the expansion module's block of that board,
+    // when it has the module, is read through the library into the memo.
+    void ReadExpansionAtStart();
 
     // Counter-adjustment blocks.
     bool ReadCntAdjEepromData(const TBoardInfo& info, bool bDirectRead);

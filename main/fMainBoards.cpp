@@ -104,6 +104,7 @@ void TfrmMain::FormActivate() {
             Check(QlOpen(uint32_t(i)));
         EnumerateBoards();
         if (!isDsa()) chkUseMasterSlaveClick();
+        FCalTools->ReadExpansionAtStart();
     }
     if (!isDsa()) SetForceMaster = false;
     if (isDsa() && m_bAutoStart && BoardCount > 0) AutoStart();
@@ -243,7 +244,6 @@ void TfrmMain::SelectBoard() {
     if (FClockSetup) FClockSetup->SetCurrBoardNo(index);
     if (!isDsa()) SelectedModelNo = info->SpecInfo.ModelNo;
     btnFwDownload->setEnabled(isDsa() || Is0816FastModel(info->SpecInfo.ModelNo));
-    FCalTools->BoardSelected();
 
     if (isDsa()) {
         chkIsSupportSubCTR->setChecked(info->SpecInfo.SupportSubCTR);

@@ -310,10 +310,13 @@ TEST_P(CalibrationTools, ClearWritesNeutralValuesAndTheFixedSerial) {
 
 TEST_P(CalibrationTools, ListingsOfAdjustmentAndSpec) {
     TCalToolsPage& p = page();
-    // Selecting a board with the module reads its block (data-acquisition program).
-    if (daq()) {
-        EXPECT_EQ(memo1().first(), "Read2 - [00000080] : 0000ffdd - (-35)");
-    }
+    // The start-up reads the block of the first board, which has the module; choosing boards
+    // later reads nothing.
+    const qsizetype readAtStart = memo1().filter("Read2").size();
+    EXPECT_EQ(memo1().first(), "Read2 - [00000080] : 0000ffdd - (-35)");
+    page(1);
+    page(0);
+    EXPECT_LE(memo1().filter("Read2").size(), readAtStart);
 
     p.btGetAdjProp->click();
     QStringList lines = memo1();
