@@ -124,10 +124,8 @@ void TfrmMain::buildForm() {
     }
 
     setCentralWidget(central);
-    // The designed size, or the screen's when that is smaller.
-    QSize size(1280, 760);
-    if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    // The designed size, or what the screen has room for when that is smaller.
+    resize(roomOnScreen(this, QSize(1280, 760)));
 
     onSignal(this, lstCardList, &QListWidget::itemSelectionChanged, [this] { lstCardListClick(); });
     onSignal(this, chkUseMasterSlave, &QCheckBox::clicked, [this] { chkUseMasterSlaveClick(); });

@@ -106,9 +106,14 @@ void fitToScreen(QWidget* window) {
 void keepOnScreen(QWidget* window) {
     const QScreen* screen = window->screen();
     if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    window->resize(window->size().boundedTo(room.size() - frameRoom(window)));
-    moveInto(window, room);
+    window->resize(roomOnScreen(window, window->size()));
+    moveInto(window, screen->availableGeometry());
+}
+
+QSize roomOnScreen(const QWidget* window, QSize wanted) {
+    const QScreen* screen = window->screen();
+    if (!screen) return wanted;
+    return wanted.boundedTo(screen->availableGeometry().size() - frameRoom(window));
 }
 
 QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths) {

@@ -52,6 +52,10 @@ void fitToScreen(QWidget* window);
 // area: for a window that changes its own size while shown.
 void keepOnScreen(QWidget* window);
 
+// The largest size a window can take on its screen with its frame (a title bar's height is
+// assumed until the window is mapped); `wanted` when the window has no screen.
+QSize roomOnScreen(const QWidget* window, QSize wanted);
+
 // A read-only grid with one row, the given column headings and widths, and no row headings.
 QTableWidget* makeGrid(const char* name, const QStringList& headers, const QList<int>& widths);
 
