@@ -76,6 +76,10 @@ QString TfrmMain::StartupCaption() const {
 void TfrmMain::buildForm() {
     auto* central = new QWidget(this);
     auto* outer = new QHBoxLayout(central);
+    // Thin top and bottom margins leave the control column the height of a 768-pixel screen
+    // less a panel and a title bar.
+    outer->setContentsMargins(outer->contentsMargins().left(), 4, outer->contentsMargins().right(),
+                              4);
 
     auto* left = new QSplitter(Qt::Vertical);
     left->addWidget(buildPages());

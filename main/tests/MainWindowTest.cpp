@@ -349,6 +349,10 @@ TEST_P(MainWindowSize, FitsASmallScreen) {
     const auto* controls = w.findChild<QScrollArea*>("scrControls");
     ASSERT_NE(controls, nullptr);
     EXPECT_LE(controls->widget()->sizeHint().height(), 768 - 40);
+    // So it is below a title bar: the window that opens there is 30 pixels lower.
+    w.resize(1280, 768 - 30);
+    QCoreApplication::processEvents();
+    EXPECT_GE(controls->viewport()->height(), controls->widget()->sizeHint().height());
 }
 
 QL_BOTH_PROGRAMS(MainWindowSize);
