@@ -1,5 +1,6 @@
 #include "calibration/DacSetupBase.h"
 
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -70,7 +71,7 @@ public:
         }
         if (kind == Kind::AcNone) return;
         p->setPen(text);
-        p->drawText(r.adjusted(4, 0, -2, 0), align, FDialog.CellText(pin, index.column()));
+        p->drawText(r.adjusted(4, 0, -2, 0), align, index.data().toString());
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -79,6 +80,16 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && FDialog.ValueValidator())
             line->setValidator(FDialog.ValueValidator());
         return editor;
+    }
+
+    // The cell keeps what OK will store from the typed text, so it never shows a value that
+    // will not be written.
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) return QStyledItemDelegate::setModelData(editor, model, index);
+        model->setData(
+            index, QString::number(FDialog.GridValue(index.row(), index.column(), line->text())));
     }
 
 private:
@@ -161,6 +172,7 @@ TDacSetupBase::TDacSetupBase(const QStringList& columns, const QList<int>& width
             SetAllChanged();
         });
     resize(560, kCollapsedHeight);
+    setWindowKeys(this);
 }
 
 void TDacSetupBase::showEvent(QShowEvent* event) {

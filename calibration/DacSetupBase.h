@@ -54,6 +54,8 @@ public:
 
     virtual CellKind Kind(int pin, int column) const = 0;
     virtual QString CellText(int pin, int column) const = 0;
+    // What OK stores for a value cell holding `typed`.
+    virtual int32_t GridValue(int pin, int column, const QString& typed) const = 0;
     // The pin under column 2 was clicked.
     virtual void ToggleAc(int pin) = 0;
 

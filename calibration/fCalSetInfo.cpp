@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -120,7 +121,6 @@ TfrmCalSetInfo::TfrmCalSetInfo(Program program, QWidget* parent)
     cmbCalDate->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     btnSetToday = new QPushButton(QStringLiteral("Set Today"), this);
     btnSetToday->setObjectName(QStringLiteral("btnSetToday"));
-    btnSetToday->setAutoDefault(false);
 
     txtUserName = textBox(this, "txtUserName", UserNameChars);
     txtUserLocation = textBox(this, "txtUserLocation", UserLocationChars);
@@ -147,13 +147,11 @@ TfrmCalSetInfo::TfrmCalSetInfo(Program program, QWidget* parent)
     chkSkip->setObjectName(QStringLiteral("chkSkip"));
     btnLoadDefault = new QPushButton(QStringLiteral("&Load Default"), this);
     btnLoadDefault->setObjectName(QStringLiteral("btnLoadDefault"));
-    btnLoadDefault->setAutoDefault(false);
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
 
     // Layout.
     QGroupBox* mainGroup = boardGroup(this, QStringLiteral("Main Board Info."), txtMainBoardType,
@@ -214,6 +212,7 @@ TfrmCalSetInfo::TfrmCalSetInfo(Program program, QWidget* parent)
     onSignal(this, btnLoadDefault, &QPushButton::clicked, [this] { btnLoadDefaultClick(); });
     onSignal(this, btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowKeys(this);
 }
 
 void TfrmCalSetInfo::showEvent(QShowEvent* event) {

@@ -123,6 +123,11 @@ QString TfrmSetupDacDlg::CellText(int pin, int column) const {
     }
 }
 
+int32_t TfrmSetupDacDlg::GridValue(int pin, int column, const QString& typed) const {
+    const auto& level = pChanAdj->AdjTrgLevel[pin];
+    return StrToIntDef(typed, column == 3 ? level.High : level.Low);
+}
+
 void TfrmSetupDacDlg::ToggleAc(int pin) {
     pChanAdj->AdjAcCoupling[pin] = !pChanAdj->AdjAcCoupling[pin];
 }
@@ -146,7 +151,7 @@ void TfrmSetupDacDlg::ApplyGrid() {
     for (int i = 0; i < grdDetailDacSetup->rowCount(); ++i) {
         if (!pChanAdj->SupportAdj[i]) continue;
         auto& level = pChanAdj->AdjTrgLevel[i];
-        level.High = StrToIntDef(GridText(i, 3), level.High);
-        level.Low = StrToIntDef(GridText(i, 4), level.Low);
+        level.High = GridValue(i, 3, GridText(i, 3));
+        level.Low = GridValue(i, 4, GridText(i, 4));
     }
 }

@@ -39,6 +39,7 @@ public:
 
     CellKind Kind(int pin, int column) const override;
     QString CellText(int pin, int column) const override;
+    int32_t GridValue(int pin, int column, const QString& typed) const override;
     void ToggleAc(int pin) override;
 
 protected:

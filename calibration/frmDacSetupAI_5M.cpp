@@ -86,6 +86,11 @@ QString TfrmSetupDacAIDlg::CellText(int pin, int column) const {
     }
 }
 
+int32_t TfrmSetupDacAIDlg::GridValue(int pin, int column, const QString& typed) const {
+    const auto& c = pDacAI->CalDac[pin];
+    return dacByte(typed).value_or(column == 2 ? c.Reference : c.OffsetGnd);
+}
+
 void TfrmSetupDacAIDlg::SetAllChanged() {
     if (const auto v = dacByte(edDacRef->text())) FDacRef = *v;
     if (const auto v = dacByte(edDacOffset->text())) FDacOffset = *v;
@@ -101,7 +106,7 @@ void TfrmSetupDacAIDlg::ApplySetAll() {
 void TfrmSetupDacAIDlg::ApplyGrid() {
     for (int i = 0; i < kChannels; ++i) {
         auto& c = pDacAI->CalDac[i];
-        if (const auto v = dacByte(GridText(i, 2))) c.Reference = *v;
-        if (const auto v = dacByte(GridText(i, 3))) c.OffsetGnd = *v;
+        c.Reference = uint8_t(GridValue(i, 2, GridText(i, 2)));
+        c.OffsetGnd = uint8_t(GridValue(i, 3, GridText(i, 3)));
     }
 }

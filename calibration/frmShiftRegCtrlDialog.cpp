@@ -4,6 +4,7 @@
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -203,13 +204,11 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     for (size_t k = 0; k < 5; ++k) {
         cmbAll[k] = list(QString::fromLatin1(kAllNames[k]), kSettings[k].items);
         btAll[k] = named<QPushButton>(kAllButtons[k], QString::fromLatin1(kSettings[k].button));
-        btAll[k]->setAutoDefault(false);
         allRows->addWidget(cmbAll[k], 0, int(k));
         allRows->addWidget(btAll[k], 1, int(k));
         onSignal(this, btAll[k], &QPushButton::clicked, [this, k] { SetAllChannels(int(k)); });
     }
     btIcpStatus = named<QPushButton>("btIcpStatus", QStringLiteral("ICP Status"));
-    btIcpStatus->setAutoDefault(false);
     allRows->addWidget(btIcpStatus, 1, 5);
     grid->addWidget(all, 2, 0, 1, 4);
     content->addWidget(analog);
@@ -237,8 +236,6 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     btnOk->setDefault(true);
     btnApply = named<QPushButton>("btnApply", QStringLiteral("&Apply"));
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("&Cancel"));
-    for (QPushButton* b : {btnApply, btnCancel})
-        b->setAutoDefault(false);
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnApply);
@@ -252,6 +249,7 @@ TfrmShiftRegCtrlDlg::TfrmShiftRegCtrlDlg(std::function<void(bool)> check,
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     onSignal(this, btnApply, &QPushButton::clicked, [this] { btnApplyClick(); });
     onSignal(this, btIcpStatus, &QPushButton::clicked, [this] { btIcpStatusClick(); });
+    setWindowKeys(this);
 }
 
 void TfrmShiftRegCtrlDlg::ShowData(uint32_t modelNo) {

@@ -2,6 +2,7 @@
 
 #include "download/SerialDownloadLink.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -116,6 +117,7 @@ TfrmCaDownloader2::TfrmCaDownloader2(QWidget* parent) : QDialog(parent) {
         if (!name.isEmpty()) txtFpgaFile->setText(name);
     });
     InitPortLists();
+    setWindowKeys(this);
 }
 
 TfrmCaDownloader2::~TfrmCaDownloader2() {

@@ -4,6 +4,7 @@
 #include "board/BoardLibrary.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ TfrmFwDownloadDlg::TfrmFwDownloadDlg(ToolHost& host, QWidget* parent)
     FReportTimer->setInterval(15);
     connect(FReportTimer, &QTimer::timeout, this,
             [this] { runGuarded(this, [this] { ApplyReport(); }); });
+    setWindowKeys(this);
 }
 
 TfrmFwDownloadDlg::~TfrmFwDownloadDlg() {

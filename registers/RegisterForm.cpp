@@ -25,6 +25,9 @@ TReadWriteGroup MakeReadWriteGroup() {
     buttons->addWidget(g.btnRead);
     buttons->addWidget(g.btnWrite);
     g.fields->addRow(buttons);
+    // Enter in the address reads it; in the data field it does nothing, so what was typed
+    // there stays for the write.
+    QObject::connect(g.txtAddr, &QLineEdit::returnPressed, g.btnRead, &QPushButton::click);
     return g;
 }
 

@@ -19,6 +19,7 @@ struct TReadWriteGroup {
     QPushButton* btnRead;
     QPushButton* btnWrite;
 };
+// Enter in the address presses "Read".
 TReadWriteGroup MakeReadWriteGroup();
 
 struct TDataTypeGroup {

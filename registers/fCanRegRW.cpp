@@ -1,6 +1,7 @@
 #include "registers/fCanRegRW.h"
 
 #include "platform/Convert.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 #include "registers/RegisterForm.h"
 
@@ -80,6 +81,7 @@ TfrmReadWriteRegCan::TfrmReadWriteRegCan(Program program, QWidget* parent)
     onSignal(this, btnResetAll, &QPushButton::clicked, [this] { btnResetAllClick(); });
     onSignal(this, lstCanList, &QListWidget::currentRowChanged, [this] { lstCanListClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
+    setWindowKeys(this);
 }
 
 TRegDataType TfrmReadWriteRegCan::DataType() const {

@@ -2,6 +2,7 @@
 
 #include "board/BoardLibrary.h"
 #include "platform/Convert.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 #include "registers/RegisterForm.h"
 
@@ -85,6 +86,7 @@ TfrmReadWriteRegCtr::TfrmReadWriteRegCtr(Program program, std::function<void(boo
     onSignal(this, btnRead, &QPushButton::clicked, [this] { btnReadClick(); });
     onSignal(this, btnWrite, &QPushButton::clicked, [this] { btnWriteClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
+    setWindowKeys(this);
 }
 
 TRegDataType TfrmReadWriteRegCtr::DataType() const {

@@ -3,6 +3,7 @@
 #include "board/BoardLibrary.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 #include "registers/RegisterForm.h"
 
@@ -95,6 +96,7 @@ TfrmReadWriteRegI2C::TfrmReadWriteRegI2C(QWidget* parent) : QDialog(parent) {
     onSignal(this, btnWrite, &QPushButton::clicked, [this] { btnWriteClick(); });
     onSignal(this, btnReadMainPort, &QPushButton::clicked, [this] { btnReadMainPortClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
+    setWindowKeys(this);
 }
 
 void TfrmReadWriteRegI2C::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 #include "registers/RegisterForm.h"
 
@@ -140,6 +141,7 @@ TfrmReadWriteReg::TfrmReadWriteReg(Program program, QWidget* parent)
     // Creation.
     FBarNo = 0;
     lstBarList->setCurrentRow(1);
+    setWindowKeys(this);
 }
 
 TfrmReadWriteReg::~TfrmReadWriteReg() {

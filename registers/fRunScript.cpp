@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 #include "registers/RegisterScript.h"
 
@@ -96,6 +97,7 @@ TfrmRunScript::TfrmRunScript(Program program, QWidget* parent, QString folder)
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
 
     RefreshFileList();
+    setWindowKeys(this);
 }
 
 void TfrmRunScript::RefreshFileList() {

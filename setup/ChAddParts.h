@@ -12,9 +12,7 @@
 namespace chadd {
 
 inline QPushButton* button(const char* name, const QString& caption) {
-    auto* b = named<QPushButton>(name, caption);
-    b->setAutoDefault(false);
-    return b;
+    return named<QPushButton>(name, caption);
 }
 
 inline QFrame* panel(const char* name) {

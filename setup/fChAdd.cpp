@@ -4,6 +4,7 @@
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 #include "setup/ChAddParts.h"
 #include "setup/CheckListBox.h"
@@ -166,6 +167,7 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
     }
 
     FormCreate();
+    setWindowKeys(this);
 }
 
 void TfrmChAdd::buildAIPageDaq(QWidget* page) {

@@ -3,6 +3,7 @@
 #include "acquisition/BoardKinds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -200,8 +201,6 @@ TfrmClockSetup::TfrmClockSetup(Program program, ToolHost& host, QWidget* parent)
     btnOk->setDefault(true);
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("&Cancel"));
     btnApply = named<QPushButton>("btnApply", QStringLiteral("&Apply"));
-    for (QPushButton* b : {btnCancel, btnApply})
-        b->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
@@ -213,6 +212,7 @@ TfrmClockSetup::TfrmClockSetup(Program program, ToolHost& host, QWidget* parent)
     onSignal(this, btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
     onSignal(this, btnApply, &QPushButton::clicked, [this] { btnApplyClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    setWindowKeys(this);
 }
 
 void TfrmClockSetup::buildDaq(QWidget* body) {

@@ -4,6 +4,7 @@
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -78,7 +79,6 @@ TfrmEtcSetup::TfrmEtcSetup(Program program, ToolHost& host, QWidget* parent)
     btnOk = named<QPushButton>("btnOk", QStringLiteral("&Ok"));
     btnOk->setDefault(true);
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("&Cancel"));
-    btnCancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
@@ -88,6 +88,7 @@ TfrmEtcSetup::TfrmEtcSetup(Program program, ToolHost& host, QWidget* parent)
 
     onSignal(this, btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowKeys(this);
 }
 
 void TfrmEtcSetup::buildDaq(QWidget* body) {

@@ -5,6 +5,7 @@
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -108,6 +109,7 @@ TfrmCanTerm::TfrmCanTerm(ToolHost& host, TBoardInfo* boardInfo, QWidget* parent)
     onSignal(this, btnWriteStop, &QPushButton::clicked, [this] { btnWriteStopClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
     RefreshReadOptions();
+    setWindowKeys(this);
 }
 
 TfrmCanTerm::~TfrmCanTerm() {

@@ -2,6 +2,7 @@
 
 #include "acquisition/ToolHost.h"
 #include "board/BoardLibrary.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QGridLayout>
@@ -77,6 +78,7 @@ TfrmDOTerm::TfrmDOTerm(ToolHost& host, QWidget* parent)
     onSignal(this, btnGetDO, &QPushButton::clicked, [this] { btnGetDOClick(); });
     onSignal(this, btnSetDO, &QPushButton::clicked, [this] { btnSetDOClick(); });
     onSignal(this, btnCancel, &QPushButton::clicked, [this] { close(); });
+    setWindowKeys(this);
 }
 
 void TfrmDOTerm::Open(int32_t board) {

@@ -4,6 +4,7 @@
 #include "board/BoardLibrary.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
+#include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -70,7 +71,6 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
     chkUseEvent = named<QCheckBox>("chkUseEvent", QStringLiteral("Use Event "));
     chkDisplayData = named<QCheckBox>("chkDisplayData", QStringLiteral("Display Data"));
     btnClose = named<QPushButton>("btnClose", QStringLiteral("&Close"));
-    btnClose->setAutoDefault(false);
 
     auto* grid = new QGridLayout(grpTerm);
     auto* top = new QHBoxLayout;
@@ -84,12 +84,10 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
                                QStringLiteral("38400"), QStringLiteral("57600"),
                                QStringLiteral("115200")});
         btnFileSend = named<QPushButton>("btnFileSend", QStringLiteral("File Send"));
-        btnFileSend->setAutoDefault(false);
         edWaitTime = named<QLineEdit>("edWaitTime", QString::number(kDefaultWaitMs));
         edWaitTime->setMaximumWidth(60);
         btnRefresh = named<QPushButton>("btnRefresh", QStringLiteral("Refresh"));
         btnRefresh->setEnabled(false);
-        btnRefresh->setAutoDefault(false);
         top->addSpacing(12);
         top->addWidget(new QLabel(QStringLiteral("Port Type Sel.")));
         top->addWidget(cmbPortType);
@@ -165,6 +163,7 @@ TfrmRs485Term::TfrmRs485Term(ToolHost& host, QWidget* parent)
     // The receive log starts empty with every window; without it the terminal still works.
     FFile.setFileName(localPath(QStringLiteral("c:\\rs485.log")));
     FFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    setWindowKeys(this);
 }
 
 TfrmRs485Term::~TfrmRs485Term() {
@@ -291,14 +290,14 @@ void TfrmRs485Term::WriteRs485Props(bool withRate) {
     FHost.Check(QlSetPropRS485Dsa(board, prop));
 }
 
-void TfrmRs485Term::SetUpSelectedPort() {
+void TfrmRs485Term::SetUpSelectedPort(bool trySupport) {
     if (SelectedPort() == Port::Uart) {
         chkSelSubBoard->setEnabled(false);
         chkSelSubBoard->setChecked(false);
         if (OpenPort(Port::Uart)) cmbBaudRateChange();
         return;
     }
-    if (isDsa() && !FSupportRs485) {
+    if (isDsa() && !FSupportRs485 && !trySupport) {
         ClosePort();
         return;
     }
@@ -308,7 +307,7 @@ void TfrmRs485Term::SetUpSelectedPort() {
 void TfrmRs485Term::cmbPortTypeChange() {
     const bool rs485 = SelectedPort() == Port::Rs485;
     setWindowTitle(rs485 && !FSupportRs485 ? kNoRs485Caption : kCaption);
-    SetUpSelectedPort();
+    SetUpSelectedPort(false);
 }
 
 void TfrmRs485Term::cmbCommListChange() {
@@ -327,7 +326,7 @@ void TfrmRs485Term::cmbCommListChange() {
         else if (!FSupportUartPort && cmbPortType->count() > 1)
             cmbPortType->removeItem(1);
     }
-    SetUpSelectedPort();
+    SetUpSelectedPort(true);
 }
 
 void TfrmRs485Term::cmbBaudRateChange() {

@@ -104,7 +104,10 @@ private:
     void ClosePort();
     // The RS-485 record with the rate of the list and the route of the check box.
     void WriteRs485Props(bool withRate);
-    void SetUpSelectedPort();
+    // Opens the chosen port of the board in use. A board's RS-485 port is tried even where
+    // the board claims none when `trySupport` (a board change): the failed open is then
+    // reported and the terminal disabled, instead of leaving a terminal every Send fails in.
+    void SetUpSelectedPort(bool trySupport);
 
     bool Write(const QByteArray& bytes);
     int32_t Read(char* buffer, int size);

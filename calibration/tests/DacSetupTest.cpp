@@ -183,6 +183,42 @@ TEST(DacSetupGrid, CellsAreDrawnAsTheirPinsAllow) {
     EXPECT_NE(d.shown(9, 2), ink);
 }
 
+// A level typed into a cell and committed with Enter is what the cell then shows, as OK
+// writes it: a number as typed, letters as the level kept.
+TEST(DacSetupGrid, ACommittedCellShowsWhatOkWrites) {
+    const struct {
+        const char* typed;
+        int32_t written;
+    } cases[] = {{"3333", 3333}, {"abc", 1009}};
+    for (const Program program : {Program::Daq, Program::Dsa})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            auto record = expansionRecord();
+            DacDialog d(record, program);
+            d.detail();
+            d.grid().setCurrentCell(9, 3);
+            d.grid().editItem(d.grid().item(9, 3));
+            auto* editor = d.grid().viewport()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(d.dialog.isVisible()) << "Enter commits the cell, not the dialog";
+            d.grid().setCurrentCell(0, 0);
+
+            auto expected = expansionRecord();
+            expected.AdjTrgLevel[9].High = c.written;
+            DacDialog e(expected, program);
+            e.detail();
+            e.grid().setCurrentCell(0, 0);
+            EXPECT_EQ(d.grid().viewport()->grab(d.cell(9, 3)).toImage(),
+                      e.grid().viewport()->grab(e.cell(9, 3)).toImage());
+
+            d.dialog.btnOk->click();
+            EXPECT_EQ(record.AdjTrgLevel[9].High, c.written);
+        }
+}
+
 TEST(DacSetupGrid, TheHandShowsOverCellsThatReactOnly) {
     auto record = expansionRecord();
     DacDialog d(record);

@@ -5,12 +5,14 @@
 #include "terminals/fRs485Term.h"
 #include "tests/SerialTime.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <numeric>
@@ -249,6 +251,32 @@ TEST_P(Rs485Term, UartEchoesAndOnlyTheChosenPortStaysOpen) {
 
     term.close();
     EXPECT_EQ(QlReadRS485(0, buffer, sizeof buffer), -1) << "closing closes the port";
+}
+
+// Enter in the command box sends the line once: a stream asked for once arrives once, also
+// with the timer receiving.
+TEST_P(Rs485Term, EnterInTheCommandBoxSendsOnce) {
+    TfrmRs485Term& term = openTerminal();
+    term.chkDisplayData->setChecked(true);
+    term.chkUseEvent->setChecked(true);
+    term.txtCommand->setText(QStringLiteral("STREAM 3"));
+    QApplication::setActiveWindow(&term);
+    term.txtCommand->setFocus();
+    QTest::keyClick(term.txtCommand, Qt::Key_Return);
+    ASSERT_TRUE(advanceSerialTime(1000));
+    term.TimerReadTimer();
+    EXPECT_EQ(term.txtData->toPlainText(), QStringLiteral("DATA,1\nDATA,2\nDATA,3\n"));
+}
+
+// Switching to a board whose port does not open says so and leaves no terminal in which
+// every send fails.
+TEST_P(Rs485Term, ABoardWhosePortDoesNotOpenDisablesTheTerminal) {
+    TfrmRs485Term& term = openTerminal();
+    ASSERT_TRUE(term.grpTerm->isEnabled());
+    ASSERT_TRUE(recorder.errors.isEmpty());
+    choose(term.cmbCommList, 2);
+    EXPECT_FALSE(term.grpTerm->isEnabled());
+    EXPECT_EQ(recorder.errors.size(), 1);
 }
 
 TEST_P(Rs485Term, TheButtonNeedsABoardWithASerialPort) {
