@@ -25,9 +25,7 @@ bool isField(const QWidget* w) {
 
 class WindowKeys : public QObject {
 public:
-    explicit WindowKeys(QDialog* window) : QObject(window), window_(window) {
-        clearAutoDefaults();
-    }
+    explicit WindowKeys(QDialog* window) : QObject(window), window_(window) { clearAutoDefaults(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;

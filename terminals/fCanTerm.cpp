@@ -89,8 +89,16 @@ TfrmCanTerm::TfrmCanTerm(ToolHost& host, TBoardInfo* boardInfo, QWidget* parent)
              [this] { lstChannelListCANClick(); });
     for (QCheckBox* box : {chkSync_AI, chkSync_100K, chkUseListenOnly})
         onSignal(this, box, &QCheckBox::clicked, [this] { chkSyncClick(); });
-    // Typed rates go to the board on Enter, not with every digit.
+    // Typed rates go to the board on Enter, not with every digit; chosen ones at once.
     onSignal(this, cmbBaudRateCAN, &QComboBox::activated, [this] { cmbBaudRateCANChange(); });
+    onSignal(this, cmbBaudRateCAN->lineEdit(), &QLineEdit::returnPressed, [this] {
+        // The box reports Enter on a listed rate as a choice only when it is not the current
+        // one, and on any other text not at all: make the typed rate the current entry, so
+        // Enter sets it exactly once.
+        const int listed = cmbBaudRateCAN->findText(cmbBaudRateCAN->currentText());
+        if (listed >= 0) cmbBaudRateCAN->setCurrentIndex(listed);
+        cmbBaudRateCANChange();
+    });
     onSignal(this, btnReadStart, &QPushButton::clicked, [this] { btnReadStartClick(); });
     onSignal(this, btnReadStop, &QPushButton::clicked, [this] { btnReadStopClick(); });
     for (QCheckBox* box : {chkUseHex, chkSetMaxFrames, chkAutoClear})

@@ -7,6 +7,7 @@
 #include "simulator/core/SimHooks.h"
 #include "terminals/fCanTerm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -101,7 +102,9 @@ protected:
     static void setRate(TfrmCanTerm& t, int bus, const QString& rate) {
         t.lstChannelListCAN->setCurrentRow(bus);
         t.cmbBaudRateCAN->setEditText(rate);
-        emit t.cmbBaudRateCAN->activated(t.cmbBaudRateCAN->currentIndex());
+        QApplication::setActiveWindow(&t);
+        t.cmbBaudRateCAN->setFocus();
+        QTest::keyClick(t.cmbBaudRateCAN, Qt::Key_Return);
     }
 
     // Both buses at the given rates with the 100 kHz time stamp, bus 1 enabled or not.
@@ -278,6 +281,7 @@ TEST_P(CanTerm, BitRateGoesToTheBoardOnEnterOnly) {
         EXPECT_EQ(t->lblSetBaudRate->text(), c.label);
         ASSERT_TRUE(QlGetPropCAN(0, 0, &p));
         EXPECT_EQ(p.BaudRate, c.onBoard);
+        EXPECT_TRUE(t->btnReadStart->isEnabled()) << "Enter sets the rate and starts nothing";
     }
     setRate(*t, 0, "5000");
     EXPECT_EQ(recorder.errors, QStringList{"Invalid parameter Value"});
