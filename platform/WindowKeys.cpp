@@ -1,6 +1,5 @@
 #include "platform/WindowKeys.h"
 
-#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
