@@ -2,6 +2,7 @@
 
 #include "acquisition/ToolHost.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/WindowKit.h"
@@ -27,7 +28,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("RS485 Terminal");
 const QString kNoRs485Caption = QStringLiteral("RS485 Terminal : Cannot support RS485 port");
-constexpr uint32_t kModelSubBoard = 0x2000;
 constexpr int kDefaultWaitMs = 300;
 constexpr int kDaqWaitMs = 100;
 constexpr int kTickBytes = 1024;
@@ -207,7 +207,7 @@ const TSpecInfo* TfrmRs485Term::Spec() const {
 
 bool TfrmRs485Term::SubBoardAllowed() const {
     const TSpecInfo* spec = Spec();
-    return spec && (spec->ModelNo & kModelSubBoard) != 0;
+    return spec && (spec->ModelNo & ModelBit::SubBoard) != 0;
 }
 
 TfrmRs485Term::Port TfrmRs485Term::SelectedPort() const {
