@@ -61,7 +61,6 @@ public:
     void ApplyPending();
 
     const TReadThreadCAN* ReadThread() const { return FReadThread; }
-    const TWriteThreadCAN* WriteThread() const { return FWriteThread; }
 
     bool FFirst = true;
     bool FActive = false;

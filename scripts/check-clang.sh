@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Compiles every source of the libraries, the programs and the substitute boards with clang
+# (syntax and semantics, no code), warnings as errors, so the code keeps building with both
+# compilers. Tests and benchmarks are left to the main build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+clang=${CLANGXX:-clang++}
+jobs=${JOBS:-$(nproc)}
+# shellcheck disable=SC2207
+flags=(-std=c++20 -fPIC -Wall -Wextra -Werror -fsyntax-only -I. -DQT_NO_DEBUG
+       $(pkg-config --cflags Qt6Widgets Qt6SerialPort))
+git ls-files -z '*.cpp' ':!:*/tests/*' ':!:bench/*' |
+  xargs -0 -P "$jobs" -n 4 "$clang" "${flags[@]}"
+echo "clang: clean"
