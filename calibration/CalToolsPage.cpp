@@ -455,8 +455,8 @@ void TCalToolsPage::btSetAcDcClick() {
     QStringList lines;
     for (uint32_t j = 0; j < 2; ++j) {
         lines << QString::asprintf("AC Coupling : [%d][%8.8x]", int(j), words[j]);
-        QlWriteDword(info->BoardNo, 1, 0x40, words[j]);
-        QlWriteDword(info->BoardNo, 1, 0x44, j == 0 ? 13 : 15);
+        WriteRegister(FProgram, info->BoardNo, 1, 0x40, words[j]);
+        WriteRegister(FProgram, info->BoardNo, 1, 0x44, j == 0 ? 13 : 15);
     }
     FHost.ShowMemoLines(lines, false);
 }

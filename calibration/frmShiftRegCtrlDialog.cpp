@@ -2,6 +2,7 @@
 
 #include "acquisition/BitsToText.h"
 #include "board/BoardLibrary.h"
+#include "board/LibraryHandles.h"
 #include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "board/RegisterAccess.h"
@@ -129,12 +130,12 @@ void ReadShiftRegState(uint32_t board, uint32_t channels, Rec& rec,
     rec.IsCanListenOnly[0] = rec.IsCanListenOnly[1] = 0;
     // A board without CAN leaves the CAN words at 0.
     if (QlOpenCAN(board)) {
+        const CanPortHandle can(board);
         rec.IsCanRecvEnable = 1;
         for (uint32_t port = 0; port < 2; ++port) {
             TQlBoardCanProp prop{};
             if (QlGetPropCAN(board, port, &prop)) rec.IsCanListenOnly[port] = prop.ListenOnly;
         }
-        QlCloseCAN(board);
     }
     rec.IsDioInput = int16_t(!flag(QlParam::DioOutput));
     rec.OverSample = int16_t(

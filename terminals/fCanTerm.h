@@ -5,6 +5,7 @@
 // error state; the Write page keeps a list of identifiers and values per bus and sends them
 // through TWriteThreadCAN. One window per board, kept in the board's TBoardInfo.
 
+#include "board/LibraryHandles.h"
 #include "board/Program.h"
 #include "board/Records.h"
 #include "platform/HandOver.h"
@@ -139,6 +140,7 @@ private:
     QString FLogFile;
     TReadThreadCAN* FReadThread = nullptr;
     TWriteThreadCAN* FWriteThread = nullptr;
+    CanPortHandle FCanPort;
     TCanReadOptionsBox FReadOptions;
     HandOver<TCanReadState> FReadOut;
     HandOver<TCanWriteState> FWriteOut;
