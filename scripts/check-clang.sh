@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 clang=${CLANGXX:-clang++}
 jobs=${JOBS:-$(nproc)}
 # shellcheck disable=SC2207
+# The version numbers CMake gives platform/ are placeholders here.
 flags=(-std=c++20 -fPIC -Wall -Wextra -Werror -fsyntax-only -I. -DQT_NO_DEBUG
+       -DQL_VERSION_MAJOR=0 -DQL_VERSION_MINOR=0 -DQL_VERSION_PATCH=0 -DQL_VERSION_TWEAK=0
        $(pkg-config --cflags Qt6Widgets Qt6SerialPort))
 git ls-files -z '*.cpp' ':!:*/tests/*' ':!:bench/*' |
   xargs -0 -P "$jobs" -n 4 "$clang" "${flags[@]}"
