@@ -2,6 +2,7 @@
 
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 
@@ -196,10 +197,10 @@ void readDsaSettings(TBoardInfo& info, const ParamReader& read, TBoardSettingWor
         info.SpecInfo.SupportExtPLLClock && ParamFlag(read(QlParam::ExtPllClockEnable));
     for (TSenseInfo& sense : info.SenseInfo)
         sense.UseExtGND = false;
-    if (info.SpecInfo.ModelNo & 0x400) {
+    if (HasSenseSelects12(info.SpecInfo.ModelNo)) {
         info.SenseInfo[0].UseExtGND = ParamFlag(read(QlParam::SenseSelect1));
         info.SenseInfo[1].UseExtGND = ParamFlag(read(QlParam::SenseSelect2));
-        if (info.SpecInfo.ModelNo & 0x2000) {
+        if (HasSenseSelects34(info.SpecInfo.ModelNo)) {
             info.SenseInfo[2].UseExtGND = ParamFlag(read(QlParam::SenseSelect3));
             info.SenseInfo[3].UseExtGND = ParamFlag(read(QlParam::SenseSelect4));
         }

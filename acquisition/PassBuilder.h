@@ -51,8 +51,6 @@ public:
     // The counter and digital-input columns of raw line j; empty digital columns are left out.
     void AppendCounterDigital(QString& line, int j, bool binary, const TPassSource& source) const;
 
-    const TRunTotals& Totals() const { return FTotals; }
-
 private:
     void FeedCounter(TPassUpdate& update, int n, const TPassSource& source);
     void FeedFrequency(TPassUpdate& update, int steps, const TCounterColumns& columns);

@@ -4,6 +4,8 @@
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
+#include "board/RegisterAccess.h"
+#include "board/Registers.h"
 #include "platform/Convert.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
@@ -29,9 +31,6 @@ template <class T> const T* sampleAt(int32_t address) {
 
 // Memo lines that may wait for the window before the thread holds back.
 constexpr size_t kMaxPendingMemoLines = 200000;
-
-// The diagnostic pointer register of BAR0: where the failing read's registers lie.
-constexpr uint32_t kDiagPointerRegister = 0x10;
 
 } // namespace
 
@@ -130,9 +129,9 @@ bool TAcqThread::SnapshotUsedUp(bool snapshot) {
 
 void TAcqThread::FailureDump(TPassUpdate& update) {
     const auto read = [this](uint32_t offset) {
-        return isDsa() ? QlReadDwordEx(Group(), 0, offset) : QlReadDword(Group(), 0, offset);
+        return RegisterValue(FContext->program, Group(), DiagRegister::Bar, offset);
     };
-    const uint32_t base = read(kDiagPointerRegister);
+    const uint32_t base = read(DiagRegister::Pointer);
     if (base == 0) return;
     for (uint32_t k = 0; k < 4; ++k) {
         const uint32_t offset = base + 4 * k;

@@ -2,6 +2,7 @@
 
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 
 namespace {
@@ -92,10 +93,10 @@ void writeSenseInfo(const TSettingsTarget& t, const BoardParams& set) {
         return;
     }
     const uint32_t model = info.SpecInfo.ModelNo;
-    if (!(model & 0x400)) return;
+    if (!HasSenseSelects12(model)) return;
     set(QlParam::SenseSelect1, info.SenseInfo[0].UseExtGND);
     set(QlParam::SenseSelect2, info.SenseInfo[1].UseExtGND);
-    if (model & 0x2000) {
+    if (HasSenseSelects34(model)) {
         set(QlParam::SenseSelect3, info.SenseInfo[2].UseExtGND);
         set(QlParam::SenseSelect4, info.SenseInfo[3].UseExtGND);
     }

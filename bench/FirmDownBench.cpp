@@ -7,6 +7,7 @@
 // figures measure the library calls; "program-timing" keeps the programs' pauses.
 
 #include "bench/WindowBench.h"
+#include "board/RegisterAccess.h"
 #include "download/fFirmDown.h"
 
 #include <QEventLoop>
@@ -32,14 +33,9 @@ QByteArray makeImage() {
 // The download's register accesses, in the same order, without thread or window.
 double plainLoopBytesPerSecond(Program program, uint32_t board, const QByteArray& image) {
     const TFlashRegisters regs = FlashRegisters(program);
-    const auto read = [&] {
-        return isDsa(program) ? QlReadDwordEx(board, 1, regs.control)
-                              : QlReadDword(board, 1, regs.control);
-    };
+    const auto read = [&] { return RegisterValue(program, board, kFlashBar, regs.control); };
     const auto command = [&](uint32_t bit) {
-        const uint32_t v = read() | bit;
-        isDsa(program) ? QlWriteDwordEx(board, 1, regs.control, v)
-                       : QlWriteDword(board, 1, regs.control, v);
+        WriteRegister(program, board, kFlashBar, regs.control, read() | bit);
     };
     const auto waitReady = [&] {
         while (read() & FlashControl::Busy) {
@@ -53,7 +49,7 @@ double plainLoopBytesPerSecond(Program program, uint32_t board, const QByteArray
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.constData());
     const qint64 n = image.size();
     for (qint64 i = 0; i < n; ++i) {
-        QlWriteByte(board, 1, regs.data, i < n - 1 ? bytes[i + 1] : 0xFF);
+        QlWriteByte(board, kFlashBar, regs.data, i < n - 1 ? bytes[i + 1] : 0xFF);
         if (i % kFlashPageBytes == kFlashPageBytes - 1 || i == n - 1) {
             command(FlashControl::Page);
             waitReady();

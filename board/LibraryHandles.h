@@ -30,10 +30,12 @@ public:
     explicit operator bool() const { return FBoard.has_value(); }
     uint32_t get() const { return FBoard.value_or(UINT32_MAX); }
 
-    // Closes now. A close that fails has nothing left to undo, so its result is not asked.
+    // Closes now. A close that fails has nothing left to undo, so its result is not asked;
+    // what a library opened went with it when it was unloaded.
     void reset() {
         if (!FBoard) return;
         const uint32_t board = *std::exchange(FBoard, {});
+        if (!BoardLibraryLoaded()) return;
         if constexpr (std::is_invocable_v<decltype(Close), uint32_t>)
             Close(board);
         else

@@ -2,6 +2,9 @@
 
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
+#include "board/RegisterAccess.h"
+#include "board/Registers.h"
 #include "calibration/frmDacSetup3.h"
 #include "calibration/frmDacSetupAI_5M.h"
 #include "platform/Convert.h"
@@ -25,7 +28,6 @@ namespace {
 
 constexpr int kDsaRates[10] = {2, 10, 30, 75, 150, 2, 10, 30, 75, 150};
 constexpr int kIcpGains[3] = {5, 20, 100};
-constexpr uint32_t kVariantBit = 0x40;
 constexpr uint32_t kIdentityBase = 0x10000; // backup addresses of the identity block's words
 constexpr uint32_t kCalAdjBase = 0x8000;    // backup addresses of the adjustment ranges
 
@@ -346,7 +348,7 @@ void TCalToolsPage::EditAdjustment(const TBoardInfo& info, bool expansion) {
     dialog.FNoOfCtrCh = expansion ? 8 : 2;
     dialog.FCtrChOffset = expansion && info.SpecInfo.SupportExtraCtr && info.UseExtraCtr ? 3 : 2;
     if (!expansion) dialog.FCtrChOffset = 0;
-    dialog.FMainBoardType = isDsa() && !expansion && (info.SpecInfo.ModelNo & 0x8000) ? 1 : 0;
+    dialog.FMainBoardType = isDsa() && !expansion && HasFourPins(info.SpecInfo.ModelNo) ? 1 : 0;
     const int first = expansion ? 8 : 0;
     bool ac = record.AdjAcCoupling[first] != 0;
     if (expansion && !isDsa()) {
@@ -453,8 +455,8 @@ void TCalToolsPage::btSetAcDcClick() {
     QStringList lines;
     for (uint32_t j = 0; j < 2; ++j) {
         lines << QString::asprintf("AC Coupling : [%d][%8.8x]", int(j), words[j]);
-        QlWriteDword(info->BoardNo, 1, 0x40, words[j]);
-        QlWriteDword(info->BoardNo, 1, 0x44, j == 0 ? 13 : 15);
+        WriteRegister(FProgram, info->BoardNo, 1, 0x40, words[j]);
+        WriteRegister(FProgram, info->BoardNo, 1, 0x44, j == 0 ? 13 : 15);
     }
     FHost.ShowMemoLines(lines, false);
 }
@@ -482,8 +484,7 @@ void TCalToolsPage::btnCalReadClick() {
     const int32_t board = FHost.SelectedBoard();
     const auto address = uint32_t(HexToInt(txtEepromAddr->text()));
     if (board < 0) return;
-    const uint32_t value = isDsa() ? QlReadDwordEx(uint32_t(board), 1, address)
-                                   : QlReadDword(uint32_t(board), 1, address);
+    const uint32_t value = RegisterValue(FProgram, uint32_t(board), 1, address);
     txtEepromValue->setText(IntToHex(value, 8));
 }
 
@@ -492,10 +493,7 @@ void TCalToolsPage::btnCalWriteClick() {
     const auto address = uint32_t(HexToInt(txtEepromAddr->text()));
     const auto value = uint32_t(HexToInt(txtEepromValue->text()));
     if (board < 0) return;
-    if (isDsa())
-        QlWriteDwordEx(uint32_t(board), 1, address, value);
-    else
-        QlWriteDword(uint32_t(board), 1, address, value);
+    WriteRegister(FProgram, uint32_t(board), 1, address, value);
 }
 
 void TCalToolsPage::btnReadEEPROMClick() {
@@ -558,10 +556,10 @@ void TCalToolsPage::ReadTestDsa(uint32_t board) {
     if (!QlReadEeprom(board)) return AddMemo2(QStringLiteral("Reading Failed"));
     AddMemo2(QString());
     AddMemo2(QStringLiteral("[Calibration Data]"));
-    const uint32_t v = QlReadDwordEx(board, 1, 0);
+    const uint32_t v = RegisterValue(Program::Dsa, board, BoardConfig::Bar, BoardConfig::Address);
     AddMemo2(QString::asprintf("BD[%d], %X", int(board), v));
     dsa::TQlChannelCalDac cal{};
-    if (v & kVariantBit) {
+    if (v & BoardConfig::PxiVariant) {
         for (int m = 0; m < 10; ++m) {
             AddMemo2(QString::asprintf(m < 5 ? "[%d/9] (DIF) SampleRate = %d kHz"
                                              : "[%d/9] (SIG) SampleRate = %d kHz",
@@ -680,9 +678,11 @@ void TCalToolsPage::btnTestWriteClick() {
     TQlBoardIdInfo current{};
     QlGetBoardInfo(board, &current);
     const TQlBoardIdInfo block = clearedIdentity(current);
-    const uint32_t v = isDsa() ? QlReadDwordEx(board, 1, 0) : 0;
-    const uint32_t modes = isDsa() ? ((v & kVariantBit) ? 10 : 5) : 4;
-    const bool icp = isDsa() && !(v & kVariantBit) && HasMainCntAdj(FProgram, info->SpecInfo);
+    const uint32_t v =
+        isDsa() ? RegisterValue(FProgram, board, BoardConfig::Bar, BoardConfig::Address) : 0;
+    const uint32_t modes = isDsa() ? ((v & BoardConfig::PxiVariant) ? 10 : 5) : 4;
+    const bool icp =
+        isDsa() && !(v & BoardConfig::PxiVariant) && HasMainCntAdj(FProgram, info->SpecInfo);
 
     // What is overwritten: every channel's calibration of every mode written, and the
     // identity block.

@@ -2,6 +2,7 @@
 
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 
 #include <cstring>
 
@@ -28,8 +29,7 @@ bool guard(Program program, const TBoardInfo& info, TAdjUnit unit) {
 } // namespace
 
 bool MainCntAdjGuard(Program program, uint32_t m) {
-    if (isDsa(program)) return (m & (0x4000 | 0x8000)) != 0;
-    return (m & 0x4190) == 0x4190 || (m & 0x41A0) == 0x41A0;
+    return IsMainCntAdjModel(program, m);
 }
 
 bool ExpCntAdjGuard(Program program, uint32_t modelType) {
@@ -41,7 +41,7 @@ bool HasMainCntAdj(Program program, const TSpecInfo& spec) {
 }
 
 bool HasExpCntAdj(Program program, const TSpecInfo& spec) {
-    return spec.SupportCTR_ADJ && (spec.ModelNo & (isDsa(program) ? 0x80u : 0x10u)) != 0;
+    return spec.SupportCTR_ADJ && IsExpCntAdjModel(program, spec.ModelNo);
 }
 
 uint32_t CntAdjWordCount(TAdjUnit unit) {

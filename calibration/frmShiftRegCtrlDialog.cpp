@@ -2,7 +2,11 @@
 
 #include "acquisition/BitsToText.h"
 #include "board/BoardLibrary.h"
+#include "board/LibraryHandles.h"
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
+#include "board/RegisterAccess.h"
+#include "board/Registers.h"
 #include "platform/Convert.h"
 #include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
@@ -64,9 +68,6 @@ int16_t Rec::*const kEtcFields[] = {
     &Rec::IsExtClkOutput,  &Rec::IsExtClk1Output, &Rec::IsExtClk2Output, nullptr, nullptr,
     &Rec::IsCanRecvEnable, &Rec::IsDioInput};
 
-constexpr uint32_t kBit14 = 0x4000;
-constexpr uint32_t kBit15 = 0x8000;
-
 QComboBox* list(const QString& name, std::initializer_list<const char*> items) {
     auto* c = new QComboBox;
     c->setObjectName(name);
@@ -112,7 +113,7 @@ std::array<uint16_t, 4> ShiftRegWords(const Rec& r) {
 }
 
 bool HasShiftRegister(uint32_t modelNo, bool supportCtrAdj) {
-    return supportCtrAdj && (modelNo & (kBit14 | kBit15));
+    return supportCtrAdj && IsMainCntAdjModel(Program::Dsa, modelNo);
 }
 
 void ReadShiftRegState(uint32_t board, uint32_t channels, Rec& rec,
@@ -130,15 +131,17 @@ void ReadShiftRegState(uint32_t board, uint32_t channels, Rec& rec,
     rec.IsCanListenOnly[0] = rec.IsCanListenOnly[1] = 0;
     // A board without CAN leaves the CAN words at 0.
     if (QlOpenCAN(board)) {
+        const CanPortHandle can(board);
         rec.IsCanRecvEnable = 1;
         for (uint32_t port = 0; port < 2; ++port) {
             TQlBoardCanProp prop{};
             if (QlGetPropCAN(board, port, &prop)) rec.IsCanListenOnly[port] = prop.ListenOnly;
         }
-        QlCloseCAN(board);
     }
     rec.IsDioInput = int16_t(!flag(QlParam::DioOutput));
-    rec.OverSample = int16_t(QlReadDwordEx(board, 1, 32) >> 14);
+    rec.OverSample = int16_t(
+        RegisterValue(Program::Dsa, board, OverSampleRegister::Bar, OverSampleRegister::Address) >>
+        OverSampleRegister::Shift);
     for (uint32_t i = 0; i < channels && i < 8; ++i) {
         dsa::TQlChannelProp prop{};
         check(QlGetChannelPropDsa(board, i, &prop));
@@ -275,7 +278,7 @@ void TfrmShiftRegCtrlDlg::ShowData(uint32_t modelNo) {
     for (size_t k = 0; k < 5; ++k)
         cmbAll[k]->setCurrentIndex(r.AnalogAndDioVal[0].*kSettings[k].field);
     // Boards with bit 15 have channels 0 to 3 and no DIO 4 and 5.
-    const bool narrow = modelNo & kBit15;
+    const bool narrow = HasFourPins(modelNo);
     for (size_t ch = 4; ch < 8; ++ch) {
         for (QComboBox* c : cmbChannel[ch])
             c->setEnabled(!narrow);

@@ -1,12 +1,11 @@
 #include "download/DownloadThread.h"
 
 #include "board/BoardLibrary.h"
+#include "board/RegisterAccess.h"
 
 #include <numeric>
 
 namespace {
-
-constexpr uint32_t kFlashBar = 1;
 
 // A pause of 0 is none: even a zero sleep costs the timer slack.
 void pause(std::chrono::milliseconds ms) {
@@ -48,11 +47,6 @@ TDownloadReport progress(int percent, const QStringList& lines = {}) {
 
 } // namespace
 
-TFlashRegisters FlashRegisters(Program program) {
-    return isDsa(program) ? TFlashRegisters{0x200C, 0x2010, 0x2014, 0x2018}
-                          : TFlashRegisters{0x60, 0x64, 0x68, 0x6C};
-}
-
 TReadyWait DefaultReadyWait(Program program) {
     using std::chrono::milliseconds;
     return isDsa(program) ? TReadyWait{10000, milliseconds(10), milliseconds(0)}
@@ -83,15 +77,11 @@ TDownloadThread::~TDownloadThread() {
 }
 
 uint32_t TDownloadThread::ReadControl() const {
-    return isDsa(FProgram) ? QlReadDwordEx(FBoard, kFlashBar, FRegs.control)
-                           : QlReadDword(FBoard, kFlashBar, FRegs.control);
+    return RegisterValue(FProgram, FBoard, kFlashBar, FRegs.control);
 }
 
 void TDownloadThread::WriteControl(uint32_t value) const {
-    if (isDsa(FProgram))
-        QlWriteDwordEx(FBoard, kFlashBar, FRegs.control, value);
-    else
-        QlWriteDword(FBoard, kFlashBar, FRegs.control, value);
+    WriteRegister(FProgram, FBoard, kFlashBar, FRegs.control, value);
 }
 
 void TDownloadThread::Command(uint32_t bit) const {
@@ -152,10 +142,8 @@ void TDownloadThread::run() {
     const Ready summed = WaitReady();
     if (summed == Ready::Stopped) return finish(stopped());
     if (summed == Ready::Timeout) Report(message(kStillBusy));
-    const uint32_t fpgaSum = isDsa(FProgram) ? QlReadDwordEx(FBoard, kFlashBar, FRegs.checksum)
-                                             : QlReadDword(FBoard, kFlashBar, FRegs.checksum);
     TDownloadEnd complete;
-    complete.fpgaSum = fpgaSum;
+    complete.fpgaSum = RegisterValue(FProgram, FBoard, kFlashBar, FRegs.checksum);
     Report(ended(complete));
 }
 

@@ -7,6 +7,7 @@
 // and the end through a hand-over mailbox.
 
 #include "board/Program.h"
+#include "board/Registers.h"
 #include "platform/HandOver.h"
 
 #include <QByteArray>
@@ -18,25 +19,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-
-// The flash-programming registers in BAR 1.
-struct TFlashRegisters {
-    uint32_t control;
-    uint32_t checksum;
-    uint32_t data;
-    uint32_t size; // the flash's size in bytes, read-only
-};
-TFlashRegisters FlashRegisters(Program program);
-
-namespace FlashControl {
-inline constexpr uint32_t Erase = 0x1;
-inline constexpr uint32_t Page = 0x2;
-inline constexpr uint32_t Checksum = 0x4;
-inline constexpr uint32_t Busy = 0x80;
-inline constexpr uint32_t Reset = 0x80000000;
-} // namespace FlashControl
-
-inline constexpr uint32_t kFlashPageBytes = 256;
 
 // How long the flash may stay busy: `tries` reads of the control register, each after
 // `sleep`; `settle` is the pause after giving a command. Tests shorten them.

@@ -71,12 +71,13 @@ bool BoardRs485Link::open(int rate) {
     close();
     const auto board = uint32_t(FBoard);
     if (!QlOpenRS485(board)) return false;
+    Rs485PortHandle port(board);
     // The rate changes; the port's route stays as the terminal left it.
     dsa::TQlBoardRs485Prop prop{};
-    if (!QlGetPropRS485Dsa(board, &prop)) return QlCloseRS485(board), false;
+    if (!QlGetPropRS485Dsa(board, &prop)) return false;
     prop.BaudRate = rate;
-    if (!QlSetPropRS485Dsa(board, prop)) return QlCloseRS485(board), false;
-    FOpen = true;
+    if (!QlSetPropRS485Dsa(board, prop)) return false;
+    FPort = std::move(port);
     FPoll->start();
     return true;
 }
@@ -85,8 +86,7 @@ void BoardRs485Link::close() {
     FPoll->stop();
     FPending.clear();
     FReceived.clear();
-    if (FOpen) QlCloseRS485(uint32_t(FBoard));
-    FOpen = false;
+    FPort.reset();
 }
 
 void BoardRs485Link::write(const QByteArray& bytes) {

@@ -4,6 +4,8 @@
 // port through the board library. Both tell of arriving bytes and of a drained output queue
 // by signals, so the downloader never waits in a loop.
 
+#include "board/LibraryHandles.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -68,7 +70,7 @@ private:
     void Poll();
 
     int32_t FBoard;
-    bool FOpen = false;
+    Rs485PortHandle FPort;
     QByteArray FPending, FReceived;
     QTimer* FPoll;
 };

@@ -2,6 +2,7 @@
 
 #include "acquisition/ToolHost.h"
 #include "board/BoardLibrary.h"
+#include "board/RegisterAccess.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowKeys.h"
@@ -122,9 +123,8 @@ void TfrmFwDownloadDlg::btDownloadClick() {
 
 void TfrmFwDownloadDlg::StartDownload() {
     const auto board = uint32_t(FCurrBoardNo);
-    const uint32_t sizeRegister = FlashRegisters(FProgram).size;
-    const uint32_t flashSize = isDsa(FProgram) ? QlReadDwordEx(board, 1, sizeRegister)
-                                               : QlReadDword(board, 1, sizeRegister);
+    const uint32_t flashSize =
+        RegisterValue(FProgram, board, kFlashBar, FlashRegisters(FProgram).size);
     // Refused before the erase: the board keeps the image it has.
     if (FBytesRead > qint64(flashSize)) {
         dialogs().showMessage(

@@ -60,7 +60,7 @@ TfrmMain::~TfrmMain() {
     if (FDLLLoaded) {
         runGuarded(this, [this] { GroupClose(); });
         aEvent.reset();
-        QlSyncCloseDataFile();
+        FDataFile.reset();
         UnloadBoardLibrary();
     }
     FCtrBoardList.clear();

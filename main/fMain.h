@@ -11,6 +11,7 @@
 #include "acquisition/ReadFileThread.h"
 #include "acquisition/RunOptions.h"
 #include "acquisition/SettingsWriters.h"
+#include "board/LibraryHandles.h"
 #include "board/Program.h"
 #include "platform/ChartWidget.h"
 #include "platform/HandOver.h"
@@ -394,6 +395,7 @@ private:
     TStoredFile FStoredFile;
     bool FRecording = false;
     bool FFileOpen = false;
+    DataFileHandle FDataFile;
     bool FPlaying = false;
     std::atomic<int> FPlaybackRun{0}; // which playback an end belongs to
 

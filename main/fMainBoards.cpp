@@ -5,6 +5,7 @@
 
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "calibration/CalToolsPage.h"
 #include "calibration/fCalSetInfo.h"
@@ -188,7 +189,7 @@ void TfrmMain::EnumerateBoards() {
 
             // Selects the expansion module's counter adjustment; the result is not needed.
             if (isDsa() && spec.SupportCTR_ADJ) QlWriteEepromExDsa(board, 4, 0, 72, 2);
-            if (!isDsa() && spec.SupportCTR_ADJ && (spec.ModelNo & 0x10))
+            if (!isDsa() && spec.SupportCTR_ADJ && IsExpCntAdjModel(FProgram, spec.ModelNo))
                 QlWriteEepromExDaq(board, 0, 1, 0, 72, 0);
         }
         FBoards.push_back(std::move(info));

@@ -2,6 +2,8 @@
 // from the library, shows the dialog over them, and on "&Ok" registers the ticked channels
 // again with the tables' settings. Each channel kind has its own listing and apply step.
 
+#include "board/RegisterAccess.h"
+#include "board/Registers.h"
 #include "main/fMain.h"
 
 #include "board/BoardLibrary.h"
@@ -198,7 +200,10 @@ void ApplyChannelsDI(TfrmMain& w, const TfrmChAdd& dialog) {
 // The counter clock outputs go to the boards after the channels. A dynamic-signal board
 // whose register word has bit 6 set keeps its outputs as they are.
 void ApplyCtrClockOuts(TfrmMain& w) {
-    if (w.isDsa() && (QlReadDwordEx(uint32_t(w.SyncBoardNo), 1, 0) & 0x40) != 0) return;
+    if (w.isDsa() && (RegisterValue(w.program(), uint32_t(w.SyncBoardNo), BoardConfig::Bar,
+                                    BoardConfig::Address) &
+                      BoardConfig::PxiVariant) != 0)
+        return;
     // A clock output divides by its high and low widths: one of 0 or less sends nothing.
     for (size_t i = 0; i < w.FCtrBoardList.size(); ++i)
         for (int k = 0; k < 2; ++k) {

@@ -4,6 +4,7 @@
 #include "main/fMain.h"
 
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
@@ -166,8 +167,7 @@ void TfrmMain::btnConfigClick() {
         const uint32_t div = ReadParam(group, QlParam::SampleRateDivisor);
         lblSetSampleRate->setText(formatFloatPattern(kRateFormat, div ? double(num) / div : 0.0));
         if (const TBoardInfo* info = SelectedBoardInfo()) SelectedModelNo = info->SpecInfo.ModelNo;
-        const bool fiveVolt =
-            (SelectedModelNo & 0x4190) == 0x4190 || (SelectedModelNo & 0x41A0) == 0x41A0;
+        const bool fiveVolt = Is0816FastModel(SelectedModelNo);
         FAcq.FCorrGain.assign(nAI, std::bit_cast<float>(fiveVolt ? kDaqGain5V : kDaqGain10V));
     }
 

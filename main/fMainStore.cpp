@@ -183,12 +183,14 @@ QLineEdit* TfrmMain::BlockCountEdit() const {
     return edBlockCount ? edBlockCount : edReadBlockCount;
 }
 
-// Open File stops at the first failure, and closes the file in the library then.
+// Open File stops at the first failure, and closes the file in the library then: a failed
+// open may leave it open there too.
 void TfrmMain::btOpenFileClick() {
     const std::optional<QByteArray> path = StorePathBytes();
     if (!path) return;
-    const auto refuse = [this](const char* message) {
-        QlSyncCloseDataFile();
+    DataFileHandle file(0);
+    const auto refuse = [this, &file](const char* message) {
+        file.reset();
         dialogs().showMessage(this, QString::fromLatin1(message));
     };
     if (!QlSyncOpenDataFile(path->constData())) return refuse("File Open Error");
@@ -279,6 +281,7 @@ void TfrmMain::btOpenFileClick() {
     for (const QString& name : names)
         Chart1->addSeries(name);
     fillCheckedList(lstSeriesList, names);
+    FDataFile = std::move(file);
     FFileOpen = true;
     UpdateStoreControls();
 }
@@ -361,7 +364,7 @@ void TfrmMain::btCloseFileClick() {
     EndPlayback();
     FFileOpen = false;
     UpdateStoreControls();
-    QlSyncCloseDataFile();
+    FDataFile.reset();
 }
 
 void TfrmMain::EndPlayback() {

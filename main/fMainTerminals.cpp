@@ -3,6 +3,7 @@
 #include "main/fMain.h"
 
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "platform/Dialogs.h"
 #include "terminals/fCanTerm.h"
 #include "terminals/fDoTerm.h"
@@ -14,7 +15,7 @@ void TfrmMain::btnDOTermClick() {
     const TBoardInfo* info = SelectedBoardInfo();
     if (!info) return;
     // These dynamic-signal models have no digital outputs.
-    if (isDsa() && (info->SpecInfo.ModelNo & 0x8000) != 0)
+    if (isDsa() && HasFourPins(info->SpecInfo.ModelNo))
         return dialogs().showMessage(this, QStringLiteral("This board has no digital outputs"));
     if (!FDOTerm) FDOTerm = new TfrmDOTerm(Host(), this);
     FDOTerm->Open(SelectedBoardNo);

@@ -101,17 +101,13 @@ public:
     explicit TChart(QWidget* parent = nullptr);
     ~TChart() override;
 
-    QString title() const { return m_title; }
     void setTitle(const QString& title);
-    bool isTitleVisible() const { return m_titleVisible; }
     void setTitleVisible(bool visible);
 
     // Names and colour keys of the series, right of the plot.
-    bool isLegendVisible() const { return m_legendVisible; }
     void setLegendVisible(bool visible);
 
     // Directions in which dragging with the left mouse button moves the axis ranges.
-    Qt::Orientations panning() const { return m_panning; }
     void setPanning(Qt::Orientations directions);
 
     TChartAxis& bottomAxis() { return m_bottomAxis; }

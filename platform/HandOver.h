@@ -27,7 +27,7 @@ public:
     // Changes what is pending in place (for counts and flags that need no whole state).
     template <class Change> void update(Change change) {
         const std::lock_guard lock(FMutex);
-        if (!FPending) FPending.emplace();
+        if (!FPending) FPending = State{};
         change(*FPending);
     }
 

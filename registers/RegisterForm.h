@@ -3,7 +3,7 @@
 // The parts the register windows share: the "Read/Write" group with address, data and the
 // two buttons, the "Data Type" group, the "Board Select" group, and the hexadecimal entry rule.
 
-#include "registers/RegisterAccess.h"
+#include "registers/RegisterFormat.h"
 
 class QFormLayout;
 class QGroupBox;

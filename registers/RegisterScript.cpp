@@ -1,7 +1,7 @@
 #include "registers/RegisterScript.h"
 
 #include "platform/Convert.h"
-#include "registers/RegisterAccess.h"
+#include "registers/RegisterFormat.h"
 
 #include <optional>
 
@@ -69,7 +69,7 @@ QStringList RunRegisterScript(Program program, int32_t board, const QString& scr
                        .arg(lineTag(n))
                        .arg(board)
                        .arg(bar)
-                       .arg(hex(uint32_t(address)), *read.error);
+                       .arg(hex(uint32_t(address)), QString::fromStdString(*read.error));
             failed = true;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "registers/fCanRegRW.h"
 
+#include "board/Registers.h"
 #include "platform/Convert.h"
 #include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
@@ -19,13 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kBridgeBar = 1;
-constexpr uint32_t kCommand = 0x6000;
-constexpr uint32_t kData = 0x6004;
-constexpr uint32_t kBusy = 1;
-constexpr uint32_t kOpRead = 1;
-constexpr uint32_t kOpWrite = 3;
-constexpr uint32_t kResetAll = 0x10009; // the bridge resets both controllers
 constexpr uint32_t kMaxRegister = 0x7F; // a controller has 128 registers
 constexpr int kBusyPolls = 10;
 constexpr unsigned long kBusyPollMs = 10;
@@ -102,9 +96,10 @@ uint32_t TfrmReadWriteRegCan::RegisterAddress() const {
 
 bool TfrmReadWriteRegCan::Command(uint32_t command) {
     const auto board = uint32_t(FCurrBoardNo);
-    WriteRegister(FProgram, board, kBridgeBar, kCommand, command);
+    WriteRegister(FProgram, board, CanBridge::Bar, CanBridge::Command, command);
     for (int poll = 0;; ++poll) {
-        if (!(ReadRegister(FProgram, board, kBridgeBar, kCommand).value & kBusy)) return true;
+        if (!(RegisterValue(FProgram, board, CanBridge::Bar, CanBridge::Command) & CanBridge::Busy))
+            return true;
         if (poll == kBusyPolls) return false;
         QThread::msleep(kBusyPollMs);
     }
@@ -114,9 +109,10 @@ void TfrmReadWriteRegCan::btnReadClick() {
     const uint32_t address = RegisterAddress();
     const TRegDataType type = DataType();
     const uint32_t command =
-        uint32_t(FCanNo & 1) << 15 | address << 8 | (byteCount(type) - 1) << 4 | kOpRead;
+        uint32_t(FCanNo & 1) << 15 | address << 8 | (byteCount(type) - 1) << 4 | CanBridge::OpRead;
     if (!Command(command)) throw std::runtime_error("Read error");
-    const uint32_t value = ReadRegister(FProgram, uint32_t(FCurrBoardNo), kBridgeBar, kData).value;
+    const uint32_t value =
+        RegisterValue(FProgram, uint32_t(FCurrBoardNo), CanBridge::Bar, CanBridge::Data);
     txtData->setText(FormatRegister(value, type));
 }
 
@@ -124,12 +120,12 @@ void TfrmReadWriteRegCan::btnWriteClick() {
     const uint32_t address = RegisterAddress();
     const TRegDataType type = DataType();
     const uint32_t value = MaskToType(HexEntry(txtData), type);
-    WriteRegister(FProgram, uint32_t(FCurrBoardNo), kBridgeBar, kData, value);
+    WriteRegister(FProgram, uint32_t(FCurrBoardNo), CanBridge::Bar, CanBridge::Data, value);
     const uint32_t command =
-        uint32_t(FCanNo & 1) << 15 | address << 8 | (byteCount(type) - 1) << 4 | kOpWrite;
+        uint32_t(FCanNo & 1) << 15 | address << 8 | (byteCount(type) - 1) << 4 | CanBridge::OpWrite;
     if (!Command(command)) throw std::runtime_error("Write error");
 }
 
 void TfrmReadWriteRegCan::btnResetAllClick() {
-    if (!Command(kResetAll)) throw std::runtime_error("Write error");
+    if (!Command(CanBridge::ResetAll)) throw std::runtime_error("Write error");
 }

@@ -5,7 +5,7 @@
 // data), read or written as one to four bytes.
 
 #include "board/Program.h"
-#include "registers/RegisterAccess.h"
+#include "registers/RegisterFormat.h"
 
 #include <QDialog>
 

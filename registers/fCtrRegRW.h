@@ -6,7 +6,7 @@
 // counter module's registers (serial device 4).
 
 #include "board/Program.h"
-#include "registers/RegisterAccess.h"
+#include "registers/RegisterFormat.h"
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "registers/fI2CRegRW.h"
 
 #include "board/BoardLibrary.h"
+#include "board/Registers.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowKeys.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr uint32_t kDevicePll = 1;
 constexpr uint32_t kDeviceMainPort = 2;
-constexpr uint32_t kConfigPxi = 0x40; // BAR1 word 0: slot and trigger devices instead
 
 [[noreturn]] void notReady() {
     throw std::runtime_error("EEPROM is not ready");
@@ -106,8 +106,9 @@ void TfrmReadWriteRegI2C::showEvent(QShowEvent* event) {
 
 void TfrmReadWriteRegI2C::FormActivate() {
     // A board that cannot be asked counts as one without the PXI devices.
-    const TRegisterRead config = ReadRegister(Program::Dsa, uint32_t(FCurrBoardNo), 1, 0);
-    const bool pxi = !config.error && (config.value & kConfigPxi) != 0;
+    const TRegisterRead config =
+        ReadRegister(Program::Dsa, uint32_t(FCurrBoardNo), BoardConfig::Bar, BoardConfig::Address);
+    const bool pxi = !config.error && (config.value & BoardConfig::PxiVariant) != 0;
     rbRegister->setEnabled(!pxi);
     rbMainPortCtrl->setEnabled(!pxi);
     for (QRadioButton* b : {rbSigDif, rbSlotId, rbTrgOut, rbTrgInput})

@@ -1,6 +1,7 @@
 #include "registers/fRegRW.h"
 
 #include "board/BoardError.h"
+#include "board/Registers.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kDiagPointer = 0x10;
-constexpr uint32_t kDiagFirst = 0x400;
-constexpr uint32_t kDiagLast = 0x7FF;
-
 [[noreturn]] void raiseFailure(Program program, uint32_t board, const char* fallback) {
     const auto failure = LastCallFailure(program, int32_t(board));
     throw BoardError(failure ? failure->text : fallback);
@@ -35,10 +32,12 @@ constexpr uint32_t kDiagLast = 0x7FF;
 
 QString RegWatchLine(const TRegWatchSetup& s, uint32_t value) {
     const uint32_t shown = MaskToType(value, s.type);
-    const uint32_t pointer = ReadRegister(s.program, s.board, 0, kDiagPointer).value;
-    const QString diagnostic = pointer >= kDiagFirst && pointer <= kDiagLast
-                                   ? IntToHex(ReadRegister(s.program, s.board, 0, pointer).value, 8)
-                                   : IntToHex(pointer, 8) + QStringLiteral(" <<");
+    const uint32_t pointer =
+        RegisterValue(s.program, s.board, DiagRegister::Bar, DiagRegister::Pointer);
+    const QString diagnostic =
+        pointer >= DiagRegister::First && pointer <= DiagRegister::Last
+            ? IntToHex(RegisterValue(s.program, s.board, DiagRegister::Bar, pointer), 8)
+            : IntToHex(pointer, 8) + QStringLiteral(" <<");
     return QStringLiteral("%1\t%2\t%3\n")
         .arg(FormatRegister(shown, s.type))
         .arg(shown)
@@ -61,7 +60,7 @@ void TRegCheckThread::run() {
             ReadRegister(FSetup.program, FSetup.board, FSetup.bar, FSetup.address);
         if (read.error) {
             // An address the board refuses would otherwise log a line every pass.
-            FEnded.post(TRegWatchEnd{*read.error});
+            FEnded.post(TRegWatchEnd{QString::fromStdString(*read.error)});
             break;
         }
         if (MaskToType(read.value, FSetup.type) != expected &&
@@ -164,7 +163,7 @@ void TfrmReadWriteReg::btnReadClick() {
     const uint32_t address = HexEntry(txtAddr);
     const uint32_t board = uint32_t(FCurrBoardNo);
     const TRegisterRead read = ReadRegister(FProgram, board, uint32_t(FBarNo), address);
-    if (read.error) throw BoardError(read.error->toStdString());
+    if (read.error) throw BoardError(*read.error);
     txtData->setText(FormatRegister(read.value, DataType()));
 }
 

@@ -7,7 +7,7 @@
 
 #include "board/Program.h"
 #include "platform/HandOver.h"
-#include "registers/RegisterAccess.h"
+#include "registers/RegisterFormat.h"
 
 #include <QDialog>
 #include <QString>

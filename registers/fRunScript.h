@@ -23,7 +23,6 @@ public:
     TfrmRunScript(Program program, QWidget* parent = nullptr, QString folder = ScriptFolder());
 
     static QString ScriptFolder();
-    const QString& Folder() const { return FFolder; }
 
     int32_t FCurrBoardNo = 0;
 

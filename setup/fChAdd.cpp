@@ -163,7 +163,7 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
         };
         for (const auto& [edit, field] : edits)
             onSignal(this, edit, &QLineEdit::textChanged,
-                     [this, edit, field] { DacEditChange(edit, field); });
+                     [this, edit = edit, field = field] { DacEditChange(edit, field); });
     }
 
     FormCreate();

@@ -4,6 +4,7 @@
 
 #include "setup/fChAdd.h"
 
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/WindowKit.h"
@@ -146,8 +147,6 @@ constexpr TCounterPin kSubSignals[] = {
     {0, "0 (default)"}, {1, "Filtered Source"}, {2, "Filtered Gate"}, {3, "Encoder Output"}};
 constexpr TCounterPin kSubModes[] = {
     {1, "Single Period(Zero Transfer)"}, {2, "Two Signal Edge Separation"}, {3, "Reserved"}};
-
-constexpr uint32_t kModelBit15 = 0x8000;
 
 void addPins(QComboBox* combo, std::span<const TCounterPin> pins) {
     for (const TCounterPin& p : pins)
@@ -415,7 +414,7 @@ int TfrmChAdd::OutputPinsFrom(int n) const {
 void TfrmChAdd::FillPins(QComboBox* pins, QComboBox* filters, bool offered, int typeRow, int n,
                          bool source) {
     const TCounterType& t = kCounterTypes[size_t(typeRow)];
-    const bool bit15 = (FBoardModelNo & kModelBit15) != 0;
+    const bool bit15 = HasFourPins(FBoardModelNo);
     pins->clear();
     if (offered) {
         if (isDsa())
@@ -465,7 +464,7 @@ void TfrmChAdd::cmbCounterTypeChange() {
     if (auto* e = SelectedCounterDaq()) extra = e->PropCTR.ExtraSignals != 0;
     if (auto* e = SelectedCounterDsa()) extra = e->PropCTR.ExtraSignals != 0;
     if (extra) {
-        const bool bit15 = (FBoardModelNo & kModelBit15) != 0;
+        const bool bit15 = HasFourPins(FBoardModelNo);
         const auto rows = !isDsa() ? std::span<const TCounterPin>(kExtraDaq)
                           : bit15  ? std::span<const TCounterPin>(kExtraDsa15)
                                    : std::span<const TCounterPin>(kExtraDsa);

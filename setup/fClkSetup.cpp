@@ -1,6 +1,7 @@
 #include "setup/fClkSetup.h"
 
 #include "acquisition/BoardKinds.h"
+#include "board/ModelBits.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowKeys.h"
@@ -554,7 +555,7 @@ void TfrmClockSetup::RefreshDaq(TBoardInfo& info) {
 void TfrmClockSetup::RefreshDsa(TBoardInfo& info) {
     const uint32_t model = info.SpecInfo.ModelNo;
     const bool older = IsOlderModel(model);
-    const bool m15 = model & 0x8000;
+    const bool m15 = HasFourPins(model);
     ShowDsaLayout(older);
 
     if (!older) {

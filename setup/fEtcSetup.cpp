@@ -2,6 +2,7 @@
 
 #include "acquisition/BoardKinds.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/WindowKeys.h"
@@ -27,11 +28,6 @@ const char* const kStartModes[] = {"Positive Gated Start", "Negative Gated Start
                                    "Positive Edge Start", "Negative Edge Start", "Both Edge Start"};
 constexpr int32_t kFirstStartMode = 0x20000;
 const char* const kSenseGains[] = {"x1", "x2", "x4", "x8"};
-
-// Bits of a dynamic-signal model number.
-constexpr uint32_t kNoDioOutput = 0x8000;
-constexpr uint32_t kSense12 = 0x400;
-constexpr uint32_t kSense34 = 0x400 | 0x2000;
 
 // Item k of a list is code first + k; showing an unknown code selects nothing, storing with
 // nothing selected takes the first code.
@@ -229,7 +225,7 @@ void TfrmEtcSetup::FillDaq(TBoardInfo& info) {
 void TfrmEtcSetup::FillDsa(const TBoardInfo& info) {
     FCurrModelNo = info.SpecInfo.ModelNo;
     chkUseDioOutput->setChecked(info.UseDioOutput);
-    chkUseDioOutput->setEnabled(!(FCurrModelNo & kNoDioOutput));
+    chkUseDioOutput->setEnabled(!HasFourPins(FCurrModelNo));
     chkUsePacked->setChecked(info.UsePacked);
     chkUseExtraCtr->setEnabled(info.SpecInfo.SupportExtraCtr);
     chkUseExtraCtr->setChecked(info.SpecInfo.SupportExtraCtr && info.UseExtraCtr);
@@ -239,8 +235,8 @@ void TfrmEtcSetup::FillDsa(const TBoardInfo& info) {
     if (info.UseSlaveClkDiv) edSlaveClkDiv->setText(QString::number(info.SlaveClkDiv));
     chkUseSlaveClkDivClick();
     chkUseSlaveMaster->setChecked(info.UseSlaveMaster);
-    const bool first = (FCurrModelNo & kSense12) == kSense12;
-    const bool second = (FCurrModelNo & kSense34) == kSense34;
+    const bool first = HasSenseSelects12(FCurrModelNo);
+    const bool second = HasSenseSelects34(FCurrModelNo);
     for (int k = 0; k < 4; ++k) {
         const bool offered = k < 2 ? first : second;
         chkSenseSel[k]->setEnabled(offered);
@@ -263,15 +259,15 @@ void TfrmEtcSetup::StoreDaq(TBoardInfo& info) const {
 }
 
 void TfrmEtcSetup::StoreDsa(TBoardInfo& info) const {
-    info.UseDioOutput = chkUseDioOutput->isChecked() && !(FCurrModelNo & kNoDioOutput);
+    info.UseDioOutput = chkUseDioOutput->isChecked() && !HasFourPins(FCurrModelNo);
     info.UsePacked = chkUsePacked->isChecked();
     info.UseExtraCtr = chkUseExtraCtr->isChecked();
     info.UseExtPLLClock = chkUseExtPLLClock->isChecked();
     info.UseSlaveClkDiv = chkUseSlaveClkDiv->isChecked();
     if (info.UseSlaveClkDiv) info.SlaveClkDiv = StrToIntDef(edSlaveClkDiv->text(), 1);
     info.UseSlaveMaster = chkUseSlaveMaster->isChecked();
-    const bool first = (FCurrModelNo & kSense12) == kSense12;
-    const bool second = (FCurrModelNo & kSense34) == kSense34;
+    const bool first = HasSenseSelects12(FCurrModelNo);
+    const bool second = HasSenseSelects34(FCurrModelNo);
     for (int k = 0; k < 4; ++k)
         info.SenseInfo[k].UseExtGND = (k < 2 ? first : second) && chkSenseSel[k]->isChecked();
 }

@@ -21,7 +21,7 @@ int AllPoints(int N) {
 }
 
 // exp(-2 a^2 (x - 1/2)^2), k = 2 a^2.
-template <double k> double Gaussian(int N, int i) {
+double Gaussian(double k, int N, int i) {
     const double x = Fraction(N, i);
     return std::exp(-k * (x * x - x + 0.25));
 }
@@ -67,8 +67,8 @@ const WindowFunction kWindowFunctions[] = {
          return std::exp(-0.5 * u * u);
      },
      AllPoints, nullptr},
-    {"Gaussian(a=3.5)", Gaussian<24.5>, AllPoints, nullptr},
-    {"Gaussian(a=4.5)", Gaussian<40.5>, AllPoints, nullptr},
+    {"Gaussian(a=3.5)", [](int N, int i) { return Gaussian(24.5, N, i); }, AllPoints, nullptr},
+    {"Gaussian(a=4.5)", [](int N, int i) { return Gaussian(40.5, N, i); }, AllPoints, nullptr},
     {"Flat Top",
      [](int N, int i) {
          const double a = Angle(N, i);

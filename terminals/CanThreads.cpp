@@ -3,6 +3,8 @@
 #include "board/BoardLibrary.h"
 #include "board/ErrorCodes.h"
 #include "board/ParamIds.h"
+#include "board/RegisterAccess.h"
+#include "board/Registers.h"
 #include "platform/Convert.h"
 #include "platform/HandOver.h"
 #include "terminals/CanFrames.h"
@@ -117,9 +119,9 @@ bool TReadThreadCAN::HandleReadError(TCanReadState& state) {
         add(QStringLiteral("Overwrite"));
         return true;
     case QlError::InterruptNotCleared:
-        for (const auto& [name, reg] : {std::pair{"CAN0", 0x600Cu}, std::pair{"CAN1", 0x6010u}}) {
-            const uint32_t value =
-                isDaq(FProgram) ? QlReadDword(FBoard, 1, reg) : QlReadDwordEx(FBoard, 1, reg);
+        for (const auto& [name, reg] :
+             {std::pair{"CAN0", CanBridge::IntStatus0}, std::pair{"CAN1", CanBridge::IntStatus1}}) {
+            const uint32_t value = RegisterValue(FProgram, FBoard, CanBridge::Bar, reg);
             add(QStringLiteral("IntError %1: %2").arg(QLatin1String(name), IntToHex(value, 8)));
         }
         return false;

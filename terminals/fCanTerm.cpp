@@ -341,6 +341,7 @@ void TfrmCanTerm::FirstActivation() {
         FHost.Check(false);
         return;
     }
+    FCanPort = CanPortHandle(board);
     for (uint32_t bus = 0; bus < 2; ++bus)
         QlGetPropCAN(board, bus, &aChannelsCAN[bus]);
     for (int bus = 0; bus < nMaxChannelCountCAN; ++bus)
@@ -617,7 +618,7 @@ void TfrmCanTerm::reject() {
 void TfrmCanTerm::closeEvent(QCloseEvent* event) {
     StopRead();
     StopWrite();
-    QlCloseCAN(uint32_t(FCurrBoardNo));
+    FCanPort.reset();
     if (FBoardInfo) FBoardInfo->CanTermForm = nullptr;
     FBoardInfo = nullptr;
     // Not QDialog's handler: it closes through reject(), which comes back here while the

@@ -5,6 +5,7 @@
 // error state; the Write page keeps a list of identifiers and values per bus and sends them
 // through TWriteThreadCAN. One window per board, kept in the board's TBoardInfo.
 
+#include "board/LibraryHandles.h"
 #include "board/Program.h"
 #include "board/Records.h"
 #include "platform/HandOver.h"
@@ -61,7 +62,6 @@ public:
     void ApplyPending();
 
     const TReadThreadCAN* ReadThread() const { return FReadThread; }
-    const TWriteThreadCAN* WriteThread() const { return FWriteThread; }
 
     bool FFirst = true;
     bool FActive = false;
@@ -140,6 +140,7 @@ private:
     QString FLogFile;
     TReadThreadCAN* FReadThread = nullptr;
     TWriteThreadCAN* FWriteThread = nullptr;
+    CanPortHandle FCanPort;
     TCanReadOptionsBox FReadOptions;
     HandOver<TCanReadState> FReadOut;
     HandOver<TCanWriteState> FWriteOut;

@@ -2,6 +2,7 @@
 
 #include "acquisition/ToolHost.h"
 #include "board/BoardLibrary.h"
+#include "board/ModelBits.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/WindowKeys.h"
@@ -28,7 +29,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("RS485 Terminal");
 const QString kNoRs485Caption = QStringLiteral("RS485 Terminal : Cannot support RS485 port");
-constexpr uint32_t kModelSubBoard = 0x2000;
 constexpr int kDefaultWaitMs = 300;
 constexpr int kDaqWaitMs = 100;
 constexpr int kTickBytes = 1024;
@@ -170,8 +170,6 @@ TfrmRs485Term::~TfrmRs485Term() {
     TimerRead->stop();
     TimerWait->stop();
     TimerFileSend->stop();
-    // The main window unloads the library before its children go: nothing is open then.
-    if (FActive && BoardLibraryLoaded()) ClosePort();
 }
 
 QString TfrmRs485Term::LogName() const {
@@ -206,7 +204,7 @@ const TSpecInfo* TfrmRs485Term::Spec() const {
 
 bool TfrmRs485Term::SubBoardAllowed() const {
     const TSpecInfo* spec = Spec();
-    return spec && (spec->ModelNo & kModelSubBoard) != 0;
+    return spec && (spec->ModelNo & ModelBit::SubBoard) != 0;
 }
 
 TfrmRs485Term::Port TfrmRs485Term::SelectedPort() const {
@@ -226,7 +224,6 @@ void TfrmRs485Term::FormActivate() {
             this, QStringLiteral("Cannot create %1: received bytes are not logged").arg(LogName()));
     const TSpecInfo* spec = Spec();
     if (!spec) return;
-    FActive = true;
     if (!isDsa()) {
         if (OpenPort(Port::Rs485)) WriteRs485Props(false);
         return;
@@ -251,23 +248,25 @@ void TfrmRs485Term::FormActivate() {
 }
 
 bool TfrmRs485Term::OpenPort(Port port) {
-    if (FOpen && FOpen->first == FCurrBoardNo && FOpen->second == port) return true;
-    ClosePort();
     const auto board = uint32_t(FCurrBoardNo);
-    if (!(port == Port::Uart ? QlOpenUart(board) : QlOpenRS485(board))) {
+    const bool uart = port == Port::Uart;
+    if (uart ? FUart && FUart.get() == board : FRs485 && FRs485.get() == board) return true;
+    ClosePort();
+    if (!(uart ? QlOpenUart(board) : QlOpenRS485(board))) {
         grpTerm->setEnabled(false);
         FHost.Check(false);
         return false;
     }
-    FOpen = std::pair(FCurrBoardNo, port);
+    if (uart)
+        FUart = UartPortHandle(board);
+    else
+        FRs485 = Rs485PortHandle(board);
     return true;
 }
 
 void TfrmRs485Term::ClosePort() {
-    if (!FOpen) return;
-    const auto [board, port] = *FOpen;
-    FOpen.reset();
-    port == Port::Uart ? QlCloseUart(uint32_t(board)) : QlCloseRS485(uint32_t(board));
+    FRs485.reset();
+    FUart.reset();
 }
 
 void TfrmRs485Term::WriteRs485Props(bool withRate) {

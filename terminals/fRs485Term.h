@@ -5,6 +5,7 @@
 // polling, and streams a file to the port. One port is open at a time: the selected one of
 // the selected board.
 
+#include "board/LibraryHandles.h"
 #include "board/Program.h"
 #include "board/Records.h"
 
@@ -119,7 +120,6 @@ private:
     ToolHost& FHost;
     const Program FProgram;
     bool FFirst = true;
-    bool FActive = false;
     int32_t FCurrBoardNo = 0;
     bool FReading = false;
     bool FSupportRs485 = false;
@@ -128,7 +128,9 @@ private:
     QByteArray FMem;
     qsizetype FMemDropped = 0;
     qsizetype FLinesDropped = 0;
-    std::optional<std::pair<int32_t, Port>> FOpen;
+    // The open port: RS-485 or UART, of board FCurrBoardNo when it was opened.
+    Rs485PortHandle FRs485;
+    UartPortHandle FUart;
     // The file being sent: the file, the byte refused last, and ticks since a byte went out.
     QFile FSendFile;
     std::optional<char> FRefused;

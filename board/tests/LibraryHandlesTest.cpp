@@ -27,4 +27,19 @@ TEST(LibraryHandles, CloseOnceWhenTheOwnerGoes) {
     UnloadBoardLibrary();
 }
 
+// A holder that outlives its library forgets the port: no call goes through the emptied
+// entry table, which would leave a missing entry for the next failure to report.
+TEST(LibraryHandles, ForgetWhatAnUnloadedLibraryOpened) {
+    SimulatorEnvironment sim;
+    ASSERT_TRUE(LoadBoardLibrary(Program::Daq));
+    ASSERT_TRUE(QlInitialBoards());
+    ASSERT_TRUE(QlOpenRS485(0));
+    {
+        Rs485PortHandle port(0);
+        UnloadBoardLibrary();
+        TakeMissingEntry();
+    }
+    EXPECT_EQ(TakeMissingEntry(), nullptr);
+}
+
 } // namespace

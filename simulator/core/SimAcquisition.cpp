@@ -32,7 +32,7 @@ Acquisition::Acquisition(uint64_t runId, AcquisitionSetup setup, std::mutex& loc
         }
     }
     for (const auto& member : setup_.members)
-        writeRegister(*member.second, Reg::DiagPointer, 0);
+        writeRegister(*member.second, DiagRegister::Pointer, 0);
     started_ = std::chrono::steady_clock::now();
 }
 
@@ -150,7 +150,7 @@ void Acquisition::fail(int32_t code) {
     const uint32_t written = uint32_t(produced_.load(std::memory_order_relaxed));
     for (const auto& member : setup_.members) {
         Board& b = *member.second;
-        writeRegister(b, Reg::DiagPointer, Reg::FailureRecord);
+        writeRegister(b, DiagRegister::Pointer, Reg::FailureRecord);
         writeRegister(b, Reg::FailureRecord, uint32_t(code));
         writeRegister(b, Reg::FailureRecord + 4, written);
         writeRegister(b, Reg::FailureRecord + 8, uint32_t(next_));

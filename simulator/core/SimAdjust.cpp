@@ -1,5 +1,6 @@
 #include "simulator/core/SimAdjust.h"
 
+#include "board/ModelBits.h"
 #include "simulator/core/SimLibrary.h"
 
 #include <algorithm>
@@ -9,10 +10,8 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kVariantBit = 0x40;
 constexpr uint32_t kDacTop = 4095; // 12-bit threshold DACs
 constexpr uint32_t kPins = TQlBoardAdjChannelProp::PinCount;
-constexpr uint32_t kDsaSmallCircuit = 0x8000; // model bit: the main circuit with four pins
 
 // What the threshold DACs really put out: the characteristic the shipped block describes.
 constexpr double kDacMinMv = -35000, kDacMaxMv = 60000, kDacOffset = 15;
@@ -40,7 +39,7 @@ PinSupport expansionPin(uint32_t pin) {
 PinSupport pinSupport(const Board& b, uint32_t unit, uint32_t pin) {
     if (unit == kAdjExpansion) return expansionPin(pin);
     if (isDaq(b)) return pin < 16 ? expansionPin(pin) : PinSupport{};
-    if (b.def.model & kDsaSmallCircuit) return {pin < 4, pin < 3};
+    if (HasFourPins(b.def.model)) return {pin < 4, pin < 3};
     return {pin < 8, pin < 6};
 }
 
@@ -65,7 +64,7 @@ std::optional<PinRef> sourcePin(const Board& b, uint32_t counter) {
     if (hasCntAdj(b, kAdjMain)) {
         if (isDaq(b) && (counter == 6 || counter == 7))
             return PinRef{kAdjMain, expansionSourcePin(counter)};
-        const uint32_t counters = b.def.model & kDsaSmallCircuit ? 1 : 2;
+        const uint32_t counters = HasFourPins(b.def.model) ? 1 : 2;
         if (!isDaq(b) && counter < counters) return PinRef{kAdjMain, 3 * counter};
     }
     if (hasCntAdj(b, kAdjExpansion) && counter < 8)
@@ -139,10 +138,9 @@ void applySupport(const Board& b, uint32_t unit, TQlBoardAdjChannelProp& p) {
 
 bool hasCntAdj(const Board& b, uint32_t unit) {
     if (!b.def.ctrAdj) return false;
-    const uint32_t m = b.def.model;
-    if (unit == kAdjExpansion) return isDaq(b) ? (m & 0x10) != 0 : (m & 0x80) != 0;
-    if (isDaq(b)) return (m & 0x4190) == 0x4190 || (m & 0x41A0) == 0x41A0;
-    return (m & 0xC000) != 0;
+    const Program program = isDaq(b) ? Program::Daq : Program::Dsa;
+    return unit == kAdjExpansion ? IsExpCntAdjModel(program, b.def.model)
+                                 : IsMainCntAdjModel(program, b.def.model);
 }
 
 uint32_t CntAdjBlock::address(uint32_t k) const {
@@ -270,7 +268,8 @@ std::vector<Comparator> diComparators(const Board& b, uint32_t channel) {
 }
 
 uint32_t calModeCount(const Board& b) {
-    if (b.registers.latch(1, Reg::BoardConfig) & kVariantBit) return 10;
+    if (b.registers.latch(BoardConfig::Bar, BoardConfig::Address) & BoardConfig::PxiVariant)
+        return 10;
     if (hasCntAdj(b, kAdjMain)) return 8;
     return 5;
 }

@@ -1,5 +1,6 @@
 #include "simulator/core/SimBoard.h"
 
+#include "board/ModelBits.h"
 #include "board/Records.h"
 #include "simulator/core/SimAdjust.h"
 
@@ -75,7 +76,8 @@ Board::Board(Flavour f, const BoardDef& d)
     registers.set(0, Reg::SerialNumber, def.serial());
     // One word tells the PXI form factor and the variant with ten calibration modes apart:
     // bit 6, whichever key of the board set sets it.
-    registers.set(1, Reg::BoardConfig, def.variant | (def.pxi ? Reg::ConfigPxi : 0));
+    registers.set(BoardConfig::Bar, BoardConfig::Address,
+                  def.variant | (def.pxi ? BoardConfig::PxiVariant : 0));
     const TQlBoardMiscInfoEx m = defaultMisc(def);
     misc.assign(reinterpret_cast<const uint8_t*>(&m),
                 reinterpret_cast<const uint8_t*>(&m) + sizeof m);
@@ -98,7 +100,7 @@ Board::Board(Flavour f, const BoardDef& d)
     if (def.rs485) {
         // The sub-board answers for itself, under its own serial number.
         const uint32_t subSerial = uint32_t(def.subBoardType) << 16 | def.subSeqNo;
-        auto sub = (def.model & kModelSubBoardRs485)
+        auto sub = (def.model & ModelBit::SubBoard)
                        ? std::make_unique<Responder>("QLSIM,RS485-SUB," + hex8(subSerial) + ",1.0")
                        : nullptr;
         rs485 = std::make_unique<SerialPort>(serialDevice(def.rs485Device, def, "RS485"),

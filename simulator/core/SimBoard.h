@@ -94,8 +94,6 @@ inline constexpr uint32_t kCalModesDsa = 10; // calibration modes a dynamic-sign
 inline constexpr int32_t kCalModeOff = -1;   // inputs on the connectors, measuring
 inline constexpr uint32_t kAdjRecordBytes = 600;
 inline constexpr uint32_t kMiscBytes = 124;
-// Model bit of the boards that can route their RS-485 port to the sub-board.
-inline constexpr uint32_t kModelSubBoardRs485 = 0x2000;
 
 struct Board {
     Board(Flavour flavour, const BoardDef& def);

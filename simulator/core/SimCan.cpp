@@ -706,12 +706,12 @@ uint32_t CanNetwork::bridgeWrite(Board& board, uint32_t offset, uint32_t value) 
         return value;
     }
     CanController& c = buses_[b->firstBus + n].controller;
-    const uint32_t data = board.registers.latch(1, CanBridge::Data);
+    const uint32_t data = board.registers.latch(CanBridge::Bar, CanBridge::Data);
     if (op == 1) {
         uint32_t read = 0;
         for (uint32_t i = 0; i < length; ++i)
             read |= uint32_t(c.read(uint8_t(address + i))) << 8 * i;
-        board.registers.set(1, CanBridge::Data, read);
+        board.registers.set(CanBridge::Bar, CanBridge::Data, read);
     } else if (op == 3) {
         for (uint32_t i = 0; i < length; ++i)
             c.write(uint8_t(address + i), uint8_t(data >> 8 * i));

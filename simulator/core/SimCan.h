@@ -61,15 +61,6 @@ inline constexpr uint8_t TxReq = 0x08, TxErr = 0x10, Abtf = 0x40;
 inline constexpr uint8_t Abat = 0x10;
 } // namespace CanReg
 
-// The bridge registers of BAR1.
-namespace CanBridge {
-inline constexpr uint32_t Command = 0x6000;
-inline constexpr uint32_t Data = 0x6004;
-inline constexpr uint32_t IntStatus0 = 0x600C;
-inline constexpr uint32_t IntStatus1 = 0x6010;
-inline constexpr uint32_t ResetAll = 0x10009; // bridge command: reset both controllers
-} // namespace CanBridge
-
 inline constexpr uint32_t kCanBuses = 2;
 inline constexpr uint32_t kCanTxBuffers = 3;
 inline constexpr uint32_t kCanMinRate = 10000;

@@ -1,5 +1,6 @@
 #include "simulator/core/SimClocks.h"
 
+#include "board/ModelBits.h"
 #include "board/ParamIds.h"
 #include "simulator/core/SimSignals.h"
 
@@ -78,7 +79,7 @@ public:
         if (!on(k) || depth > kDerivedSignals) return {};
         const uint32_t mode = b_.params.raw(ClkOutMode(k));
         if (mode & kDsaLevelBits) return {};
-        if (!isOlderModel(b_.def.model)) return mux(mode, depth + 1);
+        if (!IsOlderModel(b_.def.model)) return mux(mode, depth + 1);
         if (k == 1 && (mode & kDsaOutMultiplier) == kDsaOutMultiplier)
             return times(mclk(), uint64_t(1) << std::min(b_.params.raw(ClkOut1Multiplier), 5u));
         return over(mclk(), b_.params.raw(ClkOutDivisor(k)));
@@ -116,10 +117,6 @@ private:
 };
 
 } // namespace
-
-bool isOlderModel(uint32_t model) {
-    return model >= 0x121A && model <= 0x121C;
-}
 
 std::optional<Frequency> clockSignal(const Board& b, int32_t sourceSel, SampleClock clock) {
     const Network net(b, clock);

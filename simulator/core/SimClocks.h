@@ -19,9 +19,6 @@ struct Frequency {
     uint64_t den = 1;
 };
 
-// Dynamic-signal models 0x121A..0x121C keep the older clock-output layout.
-bool isOlderModel(uint32_t model);
-
 // The clock signal a counter source selection routes from the board's clock network; none
 // when the selection is a pin or signal outside it (the counter then counts its input).
 std::optional<Frequency> clockSignal(const Board& b, int32_t sourceSel, SampleClock clock);

@@ -20,13 +20,13 @@ void ConfigFlash::restore(std::span<const uint8_t> content) {
 
 void ConfigFlash::command(uint32_t bits) {
     // The controller takes a reset at any time; the flash takes a command only when idle.
-    if (bits & FlashCmd::Reset) {
+    if (bits & FlashControl::Reset) {
         buffer_.clear();
         address_ = 0;
     }
-    if (bits & FlashCmd::Erase && !busy()) erase();
-    if (bits & FlashCmd::Page && !busy()) programPage();
-    if (bits & FlashCmd::Checksum && !busy()) {
+    if (bits & FlashControl::Erase && !busy()) erase();
+    if (bits & FlashControl::Page && !busy()) programPage();
+    if (bits & FlashControl::Checksum && !busy()) {
         sum_ = std::accumulate(content_.begin(), content_.end(), uint32_t(0));
         startBusy(def_.checksumUs);
     }
@@ -63,13 +63,13 @@ void ConfigFlash::programPage() {
 
 namespace {
 
-struct FlashControl final : RegisterHandler {
+struct FlashControlHandler final : RegisterHandler {
     uint32_t read(Board& b, uint32_t, uint32_t) override { return b.flash.control(); }
     uint32_t write(Board& b, uint32_t, uint32_t value) override {
         b.flash.command(value);
         // A reset ends a download and a checksum follows one: the board keeps its flash
         // from then on, not page by page.
-        if (value & (FlashCmd::Reset | FlashCmd::Checksum)) b.keepFlash();
+        if (value & (FlashControl::Reset | FlashControl::Checksum)) b.keepFlash();
         return 0; // command bits clear themselves
     }
 };
@@ -89,30 +89,31 @@ struct FlashSize final : RegisterHandler {
     uint32_t read(Board& b, uint32_t, uint32_t) override { return b.flash.size(); }
 };
 
-FlashControl gControl;
+FlashControlHandler gControl;
 FlashChecksum gChecksum;
 FlashData gData;
 FlashSize gSize;
 
 using enum RegAccess;
 constexpr uint32_t kAllBits = 0xFFFFFFFF;
-constexpr uint32_t kControlBits =
-    FlashCmd::Reset | FlashCmd::Busy | FlashCmd::Checksum | FlashCmd::Page | FlashCmd::Erase;
+constexpr uint32_t kControlBits = FlashControl::Reset | FlashControl::Busy |
+                                  FlashControl::Checksum | FlashControl::Page | FlashControl::Erase;
 
 // Mirrors simulator/ConfigFlash.md: the four registers from the control register on.
 struct FlashRows {
     RegisterDef rows[4];
 };
-constexpr FlashRows flashRowsAt(uint32_t control) {
+constexpr FlashRows flashRowsOf(Program program) {
+    const TFlashRegisters at = FlashRegisters(program);
     return {{
-        {1, control, 1, "flash control", ReadWrite, 0, kControlBits, &gControl},
-        {1, control + 4, 1, "flash checksum", ReadOnly, 0, kAllBits, &gChecksum},
-        {1, control + 8, 1, "flash data", WriteOnly, 0, 0xFF, &gData},
-        {1, control + 12, 1, "flash size", ReadOnly, 0, kAllBits, &gSize},
+        {kFlashBar, at.control, 1, "flash control", ReadWrite, 0, kControlBits, &gControl},
+        {kFlashBar, at.checksum, 1, "flash checksum", ReadOnly, 0, kAllBits, &gChecksum},
+        {kFlashBar, at.data, 1, "flash data", WriteOnly, 0, 0xFF, &gData},
+        {kFlashBar, at.size, 1, "flash size", ReadOnly, 0, kAllBits, &gSize},
     }};
 }
-constexpr FlashRows kDaqFlash = flashRowsAt(0x60);
-constexpr FlashRows kDsaFlash = flashRowsAt(0x200C);
+constexpr FlashRows kDaqFlash = flashRowsOf(Program::Daq);
+constexpr FlashRows kDsaFlash = flashRowsOf(Program::Dsa);
 
 } // namespace
 

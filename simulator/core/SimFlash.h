@@ -6,6 +6,7 @@
 // programming that ANDs into erased bytes, and the board's byte sum over what was programmed.
 // Everything here runs under the library's lock.
 
+#include "board/Registers.h"
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimDeviceClock.h"
 #include "simulator/core/SimRegisters.h"
@@ -16,23 +17,13 @@
 
 namespace sim {
 
-namespace FlashCmd {
-inline constexpr uint32_t Erase = 0x1;
-inline constexpr uint32_t Page = 0x2;
-inline constexpr uint32_t Checksum = 0x4;
-inline constexpr uint32_t Busy = 0x80;
-inline constexpr uint32_t Reset = 0x80000000;
-} // namespace FlashCmd
-
-inline constexpr uint32_t kFlashPageBytes = 256;
-
 class ConfigFlash {
 public:
     // Size, busy times and faults; content past a smaller size is gone.
     void configure(const FlashDef& def);
 
     // The register side.
-    uint32_t control() const { return busy() ? FlashCmd::Busy : 0; }
+    uint32_t control() const { return busy() ? FlashControl::Busy : 0; }
     void command(uint32_t bits);
     void dataByte(uint8_t byte);
     uint32_t checksum() const { return sum_; }

@@ -563,7 +563,8 @@ const I2cDevice& fittedDevice(Flavour flavour, const Board& b, uint32_t key, uin
     const I2cDevice* d = findI2cDevice(flavour, key);
     const bool fitted = d && (d->fitted == Fitted::Always ||
                               (d->fitted == Fitted::PxiOnly) ==
-                                  bool(b.registers.latch(1, Reg::BoardConfig) & Reg::ConfigPxi));
+                                  bool(b.registers.latch(BoardConfig::Bar, BoardConfig::Address) &
+                                       BoardConfig::PxiVariant));
     // Nothing acknowledges the transfer.
     if (!fitted) throw SimFail{QlError::Timeout};
     if (address >= d->addresses) throw SimFail{QlError::InvalidValue};

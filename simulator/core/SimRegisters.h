@@ -10,6 +10,8 @@
 // Devices plug in by adding their rows to the table in SimRegisters.cpp with a handler.
 // Everything here runs under the library's lock.
 
+#include "board/Registers.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -28,12 +30,9 @@ namespace Reg {
 inline constexpr uint32_t BoardId = 0x000;         // BAR0
 inline constexpr uint32_t FirmwareVersion = 0x004; // BAR0
 inline constexpr uint32_t SerialNumber = 0x008;    // BAR0
-inline constexpr uint32_t DiagPointer = 0x010;     // BAR0
 inline constexpr uint32_t FailureRecord = 0x400;   // BAR0, four words
 inline constexpr uint32_t TickCounter = 0x500;     // BAR0
 inline constexpr uint32_t TickRestart = 0x504;     // BAR0
-inline constexpr uint32_t BoardConfig = 0x000;     // BAR1
-inline constexpr uint32_t ConfigPxi = 0x40;        // BAR1 BoardConfig: PXI form factor
 } // namespace Reg
 
 enum class RegAccess { ReadOnly, WriteOnly, ReadWrite };

@@ -1,5 +1,6 @@
 // The entries of the dynamic-signal library whose records or arguments are its own.
 
+#include "board/ModelBits.h"
 #include "simulator/common/AcquisitionAccess.h"
 #include "simulator/common/ChannelAccess.h"
 #include "simulator/common/SerialAccess.h"
@@ -32,7 +33,7 @@ int32_t countBoards(const char* entry, bool older) {
     return lib().count(entry, 0, [&](SimLibrary& s) {
         int32_t n = 0;
         for (uint32_t b = 0; b < s.boardCount(); ++b)
-            n += isOlderModel(s.board(b).def.model) == older;
+            n += IsOlderModel(s.board(b).def.model) == older;
         return n;
     });
 }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Compiles every source of the libraries, the programs and the substitute boards with clang
+# (syntax and semantics, no code), warnings as errors, so the code keeps building with both
+# compilers. Tests and benchmarks are left to the main build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+clang=${CLANGXX:-clang++}
+jobs=${JOBS:-$(nproc)}
+# shellcheck disable=SC2207
+# The version numbers CMake gives platform/ are placeholders here.
+flags=(-std=c++20 -fPIC -Wall -Wextra -Werror -fsyntax-only -I. -DQT_NO_DEBUG
+       -DQL_VERSION_MAJOR=0 -DQL_VERSION_MINOR=0 -DQL_VERSION_PATCH=0 -DQL_VERSION_TWEAK=0
+       $(pkg-config --cflags Qt6Widgets Qt6SerialPort))
+git ls-files -z '*.cpp' ':!:*/tests/*' ':!:bench/*' |
+  xargs -0 -P "$jobs" -n 4 "$clang" "${flags[@]}"
+echo "clang: clean"
