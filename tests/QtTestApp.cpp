@@ -1,17 +1,21 @@
-// Every test binary gets one QApplication on the offscreen platform, so widget tests run
-// without a display.
+// Every test binary gets a temporary home and current folder (TestHome), and one
+// QApplication on the offscreen platform, so widget tests run without a display.
+
+#include "tests/TestHome.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        home_ = std::make_unique<TestHome>();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "tests";
@@ -21,9 +25,11 @@ public:
     void TearDown() override {
         delete app_;
         app_ = nullptr;
+        home_.reset();
     }
 
 private:
+    std::unique_ptr<TestHome> home_;
     QApplication* app_ = nullptr;
 };
 
