@@ -16,6 +16,10 @@ TestHome::TestHome() {
         std::filesystem::create_directories(folder_ / below);
         ::setenv(variable, (folder_ / below).c_str(), 1);
     }
+    // Qt's runtime folder must belong to the user alone.
+    std::filesystem::create_directories(folder_ / "runtime");
+    std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
     for (const char* variable : {"QLSIM_CONFIG", "QLSIM_STATE_DIR", "QL_BOARD_LIBRARY"})
         ::unsetenv(variable);
     std::filesystem::create_directories(folder_ / "work");

@@ -1,7 +1,7 @@
 #pragma once
 
-// Gives the test process a home of its own: HOME, the XDG data, config, state and cache
-// folders and the current folder all point into one temporary folder, removed again at the
+// Gives the test process a home of its own: HOME, the XDG data, config, state, cache and
+// runtime folders and the current folder all point into one temporary folder, removed again at the
 // end, so no test writes into the user's home or the folder the binary was started from,
 // and nothing a developer set for the programs (board set, state folder, library) leaks in.
 
