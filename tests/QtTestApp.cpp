@@ -8,14 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        home_ = std::make_unique<TestHome>();
+        // Removed at exit, after the board library's own objects, which may still store
+        // board state as they go.
+        static TestHome home;
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "tests";
@@ -25,11 +26,9 @@ public:
     void TearDown() override {
         delete app_;
         app_ = nullptr;
-        home_.reset();
     }
 
 private:
-    std::unique_ptr<TestHome> home_;
     QApplication* app_ = nullptr;
 };
 
