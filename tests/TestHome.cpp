@@ -27,8 +27,8 @@ TestHome::TestHome() {
     std::filesystem::current_path(folder_ / "work");
 }
 
-// The variables keep naming the removed folders: whatever still writes after the last test
-// (static destructors at exit) fails instead of reaching the user's home.
+// The variables keep naming the removed folders: whatever still writes after this (a later
+// destructor at exit) fails instead of reaching the user's home.
 TestHome::~TestHome() {
     std::error_code ec;
     std::filesystem::current_path(startFolder_, ec);
