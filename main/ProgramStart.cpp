@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QIcon>
 #include <QListWidget>
 #include <QTimer>
 
@@ -78,10 +80,22 @@ void PressButtons(QStringList names) {
 
 } // namespace
 
+void SetProgramIdentity(Program program) {
+    const QString name = isDsa(program) ? QStringLiteral("QLdsaTest") : QStringLiteral("QLdaqTest");
+    QGuiApplication::setDesktopFileName(QStringLiteral(QL_APP_ID_PREFIX ".") + name);
+    // One file per size, in a folder named for it.
+    const QString file = name.toLower() + QStringLiteral(".png");
+    QIcon icon;
+    for (const QString& size : QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs))
+        icon.addFile(QStringLiteral(":/icons/%1/%2").arg(size, file));
+    QApplication::setWindowIcon(icon);
+}
+
 int RunProgram(Program program, int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(isDsa(program) ? QStringLiteral("TARVI-DSA Test")
                                                     : QStringLiteral("TARVI-1616 Test(x64)"));
+    SetProgramIdentity(program);
     const bool listBoards = qEnvironmentVariableIsSet("QL_LIST_BOARDS");
     // Outlives the window, whose destructor may still report.
     ConsoleDialogs console;

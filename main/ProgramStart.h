@@ -14,3 +14,7 @@
 // one every half second once the window is shown, each in the window in front: how
 // scripts/screenshot.sh shows a run or a dialog.
 int RunProgram(Program program, int argc, char* argv[]);
+
+// Ties the program's windows to its menu entry: the desktop file name (<id>.desktop, also the
+// app id on Wayland) and the icon every window shows unless it has its own.
+void SetProgramIdentity(Program program);

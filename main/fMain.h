@@ -367,6 +367,10 @@ private:
     void FailedCallButtons();
     // Config, Channel and Start need a group, and Config and Start an idle window.
     void UpdateRunControls();
+    // Without a board library: the box's text (what was looked for, where, why, and the ways
+    // out), and every control that would call the library disabled.
+    QString NoLibraryText() const;
+    void DisableLibraryControls();
     // At Start: says so when the scan size typed is not the one the group was configured with.
     void WarnOfUnconfiguredEdits();
     // Keeps the memo to its newest lines and says how many went.

@@ -15,6 +15,7 @@
 #include "setup/fClkSetup.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,6 +72,27 @@ void TfrmMain::RefreshGroupMaxima() {
     GroupMaxChannelCountDI = QlSyncGetMaxChannelCountDI(board);
 }
 
+QString TfrmMain::NoLibraryText() const {
+    const QString headline = isDsa() ? QStringLiteral("vxdsa_api_full not Loaded!!")
+                                     : QStringLiteral("QLdaq_api_full.dll not Loaded!!");
+    const QString file = QString::fromLatin1(BoardLibraryFileName(FProgram));
+    return headline + u'\n' + QString::fromStdString(BoardLibraryLoadFailure()) +
+           QStringLiteral("\n\nTo work with boards, do one of these and start the program again:"
+                          "\n- install the package qltest-substitute-boards, substitute boards "
+                          "for a bench without hardware;"
+                          "\n- put the maker's library %1 into %2;"
+                          "\n- name the library file with QL_BOARD_LIBRARY=/path/to/%1.")
+               .arg(file, QCoreApplication::applicationDirPath());
+}
+
+void TfrmMain::DisableLibraryControls() {
+    const QList<QPushButton*> withoutLibrary{btnClose, btSelectAllFFT};
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setEnabled(withoutLibrary.contains(button));
+    // Switching it forms a board group.
+    chkUseMasterSlave->setEnabled(false);
+}
+
 void TfrmMain::FormActivate() {
     if (!FFirst) return;
     FFirst = false;
@@ -78,11 +100,12 @@ void TfrmMain::FormActivate() {
     if (isDsa()) aEvent = std::make_unique<TEventObject>();
 
     // Whatever happens below, Config and Start wait for a group.
-    const auto controls = qScopeGuard([this] { UpdateRunControls(); });
+    auto controls = qScopeGuard([this] { UpdateRunControls(); });
     if (!LoadBoardLibrary(FProgram)) {
-        const QString text = isDsa() ? QStringLiteral("vxdsa_api_full not Loaded!!")
-                                     : QStringLiteral("QLdaq_api_full.dll not Loaded!!");
-        dialogs().showError(this, text + u'\n' + QString::fromStdString(BoardLibraryLoadFailure()));
+        controls.dismiss();
+        UpdateRunControls();
+        DisableLibraryControls();
+        dialogs().showError(this, NoLibraryText());
         return;
     }
     FDLLLoaded = true;

@@ -17,6 +17,12 @@ QString inCurrentFolder(const QString& name) {
     return name.isEmpty() ? QStringLiteral(".") : QStringLiteral("./") + name;
 }
 
+// Decided by place, not by permissions: root may write anywhere.
+bool isInstalledProgramFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
+        .endsWith(QStringLiteral("/" QL_PROGRAM_FOLDER));
+}
+
 } // namespace
 
 QString localPath(const QString& windowsStylePath) {
@@ -43,7 +49,7 @@ QString localPath(const QString& windowsStylePath) {
 }
 
 QString writableProgramFolder(const QString& ownFolder, const QString& programName) {
-    if (QFileInfo(ownFolder).isWritable()) return ownFolder;
+    if (!isInstalledProgramFolder(ownFolder) && QFileInfo(ownFolder).isWritable()) return ownFolder;
     const QString data =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + programName;
     QDir().mkpath(data);

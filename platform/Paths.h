@@ -10,9 +10,12 @@
 QString localPath(const QString& windowsStylePath);
 
 // The folder for files the program writes beside itself (store file, scripts, logs): the
-// program's own folder when it is writable, as in a build folder; otherwise, as for an
-// installed program, the user's data folder for it ($XDG_DATA_HOME/<program>), created when
-// missing. `programName` defaults to the executable's name.
+// program's own folder when it is writable, as in a build folder; for an installed program
+// (its folder is the packages' program folder, <prefix>/lib/qltest, also in an unpacked
+// package tree) or one whose folder is not writable, the user's data folder for it
+// ($XDG_DATA_HOME/<program>), created when missing. An installed program never writes into
+// its own folder, even run by root, so removing the package leaves nothing behind.
+// `programName` defaults to the executable's name.
 QString writableProgramFolder(const QString& ownFolder, const QString& programName);
 QString writableProgramFolder();
 

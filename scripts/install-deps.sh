@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
   xvfb xauth x11-apps imagemagick clang-format
-  dpkg-dev file lintian
+  dpkg-dev file lintian librsvg2-bin desktop-file-utils appstream
 )
 
 sudo_cmd=()

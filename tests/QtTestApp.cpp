@@ -1,5 +1,7 @@
-// Every test binary gets one QApplication on the offscreen platform, so widget tests run
-// without a display.
+// Every test binary gets a temporary home and current folder (TestHome), and one
+// QApplication on the offscreen platform, so widget tests run without a display.
+
+#include "tests/TestHome.h"
 
 #include <QApplication>
 
@@ -12,6 +14,9 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Removed at exit, after the board library's own objects, which may still store
+        // board state as they go.
+        static TestHome home;
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "tests";

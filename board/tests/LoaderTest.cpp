@@ -10,7 +10,12 @@ namespace {
 
 class Loader : public ::testing::Test {
 protected:
-    void TearDown() override { UnloadBoardLibrary(); }
+    // The note of a call through an empty slot belongs to the thread, which the next test
+    // shares: it goes with the library.
+    void TearDown() override {
+        UnloadBoardLibrary();
+        TakeMissingEntry();
+    }
     SimulatorEnvironment sim;
 };
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <thread>
@@ -248,11 +249,11 @@ class MainWindowNoBoards : public MainWindowTest {};
 
 } // namespace
 
-TEST_P(MainWindowNoBoards, AMissingLibraryIsReportedAndNothingElseRuns) {
+TEST_P(MainWindowNoBoards, AMissingLibraryIsReportedWithTheWaysOut) {
     ::setenv("QL_BOARD_LIBRARY", "/nonexistent/board-library.so", 1);
     TfrmMain& w = open();
     ::unsetenv("QL_BOARD_LIBRARY");
-    // The specified text first, then the file looked for and the loader's reason, as an error.
+    // The known headline first, then the file looked for, the loader's reason and what to do.
     ASSERT_EQ(recorder.errors.size(), 1);
     const QStringList lines = recorder.errors[0].split('\n');
     ASSERT_GE(lines.size(), 3);
@@ -260,13 +261,45 @@ TEST_P(MainWindowNoBoards, AMissingLibraryIsReportedAndNothingElseRuns) {
     EXPECT_TRUE(lines[1].contains("/nonexistent/board-library.so")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Reason: ")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains("No such file")) << lines[2].toStdString();
+    const QString file = daq() ? "VXdaq_api_x64.dll" : "VXdsa_api.dll";
+    const QStringList waysOut = lines.filter(QRegularExpression("^- "));
+    ASSERT_EQ(waysOut.size(), 3) << recorder.errors[0].toStdString();
+    EXPECT_TRUE(waysOut[0].contains("qltest-substitute-boards"));
+    EXPECT_TRUE(waysOut[1].contains(file + " into " + QCoreApplication::applicationDirPath()));
+    EXPECT_TRUE(waysOut[2].contains("QL_BOARD_LIBRARY=/path/to/" + file));
     EXPECT_FALSE(w.FDLLLoaded);
     EXPECT_EQ(w.lstCardList->count(), 0);
-    // Without a group there is nothing to start or configure.
-    EXPECT_FALSE(w.btnStart->isEnabled());
-    EXPECT_FALSE(w.btnConfig->isEnabled());
-    w.btnStart->click();
-    EXPECT_EQ(recorder.messages.size(), 1) << recorder.messages.join(" | ").toStdString();
+}
+
+// Without the library every control that calls it is disabled; with it the tools are there.
+TEST_P(MainWindowNoBoards, WithoutALibraryOnlyTheLibraryFreeButtonsAreEnabled) {
+    const QStringList withoutLibrary{"btnClose", "btSelectAllFFT"};
+    // The tool buttons of both programs, and those of one of them.
+    QStringList tools{"btnBoardInfo",    "btnClockSetup",   "btnEtcSetup",    "btnReadWriteReg",
+                      "btnRunScript",    "btnReadWriteCTR", "btnDOTerm",      "btnRs485Term",
+                      "btnReadWriteCAN", "btnCanTerm",      "btStartStore",   "btOpenFile",
+                      "btnReadEEPROM",   "btnCalRead",      "btRestoreEeprom"};
+    tools << (daq() ? QStringList{"Button1", "btnResetAllCTR"}
+                    : QStringList{"btSetShift", "btnReadWriteI2C", "btnCADownload",
+                                  "btCheckPossibleSr", "btnFwDownload"});
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "library loaded" : "no library");
+        if (!loaded) ::setenv("QL_BOARD_LIBRARY", "/nonexistent/board-library.so", 1);
+        TfrmMain& w = open();
+        ::unsetenv("QL_BOARD_LIBRARY");
+        for (const QString& name : tools) {
+            const auto* button = w.findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            EXPECT_EQ(button->isEnabled(), loaded) << name.toStdString();
+        }
+        if (loaded) break;
+        for (const QPushButton* button : w.findChildren<QPushButton*>())
+            EXPECT_EQ(button->isEnabled(), withoutLibrary.contains(button->objectName()))
+                << button->objectName().toStdString();
+        EXPECT_FALSE(w.chkUseMasterSlave->isEnabled()) << "it would form a group";
+        window.reset();
+        UnloadBoardLibrary();
+    }
 }
 
 TEST_P(MainWindowNoBoards, NoBoardFoundDisablesAcquisition) {

@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -40,18 +41,31 @@ TEST(Paths, IsIdempotent) {
     }
 }
 
-TEST(Paths, ProgramFolderFallsBackToTheUsersDataFolder) {
-    QTemporaryDir own;
+TEST(Paths, AnInstalledOrReadOnlyProgramKeepsItsFilesInTheUsersDataFolder) {
+    QTemporaryDir root;
     QTemporaryDir data;
-    ASSERT_TRUE(own.isValid() && data.isValid());
+    ASSERT_TRUE(root.isValid() && data.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    // A writable program folder is used as it is.
-    EXPECT_EQ(writableProgramFolder(own.path(), QStringLiteral("QLdaqTest")), own.path());
-    // A folder the user cannot write (here: one that does not exist) gives the data folder,
-    // created on the way.
-    const QString fallback =
-        writableProgramFolder(own.path() + QStringLiteral("/missing"), QStringLiteral("QLdaqTest"));
-    EXPECT_EQ(fallback, data.path() + QStringLiteral("/QLdaqTest"));
-    EXPECT_TRUE(QFileInfo(fallback).isDir());
-    qunsetenv("XDG_DATA_HOME");
+    const QString fallback = data.path() + QStringLiteral("/QLdaqTest");
+    // Every folder but the missing one is writable: an installed program's folder counts as
+    // installed whoever runs it, root too.
+    const struct {
+        const char* folder;
+        bool own;
+    } cases[] = {
+        {"build/release/bin", true},      {"usr/lib/qltest", false},
+        {"usr/local/lib/qltest/", false}, {"unpacked/usr/lib/qltest/../qltest", false},
+        {"usr/lib/qltest-copy", true},    {"missing", false},
+    };
+    for (const auto& c : cases) {
+        const QString folder = root.path() + u'/' + QString::fromLatin1(c.folder);
+        if (!folder.endsWith(QStringLiteral("missing"))) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        const QString chosen = writableProgramFolder(folder, QStringLiteral("QLdaqTest"));
+        EXPECT_EQ(chosen, c.own ? folder : fallback) << c.folder;
+    }
+    EXPECT_TRUE(QFileInfo(fallback).isDir()) << "the data folder is created on the way";
+    qputenv("XDG_DATA_HOME", previous);
 }

@@ -28,7 +28,9 @@ void writeIdentity(SimLibrary& s, uint32_t board, const void* data, size_t size)
 } // namespace
 
 QL_EXPORT bool QlInitialBoards() {
-    return lib().call(__func__, 0, [](SimLibrary& s) { s.initialBoards(); });
+    // Its faults are those of the set it reads, injected once that is read: a fault of the
+    // previous set must not keep a new configuration from loading.
+    return lib().call(nullptr, 0, [](SimLibrary& s) { s.initialBoards(); });
 }
 
 QL_EXPORT int32_t QlGetBoardCount() {

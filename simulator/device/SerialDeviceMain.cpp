@@ -29,7 +29,8 @@ void onSignal(int) {
 void usage() {
     std::fprintf(stderr,
                  "usage: qlsim-serial-device [--silent] [--split-acks] [--buffer-full BLOCK]\n"
-                 "                           [--silence-ms MS] [--idle-ms MS] [--image FILE]\n");
+                 "                           [--silence-ms MS] [--idle-ms MS] [--image FILE]\n"
+                 "       qlsim-serial-device --version\n");
     std::exit(2);
 }
 
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--version") {
+            std::printf("qlsim-serial-device " QL_VERSION "\n");
+            return 0;
+        }
         if (arg == "--silent")
             options.silent = true;
         else if (arg == "--split-acks")

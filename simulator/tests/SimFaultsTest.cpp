@@ -76,6 +76,15 @@ TEST_P(SimFaults, ABrokenConfigurationFindsNoBoards) {
     EXPECT_EQ(QlGetBoardCount(), 0);
 }
 
+TEST_P(SimFaults, AFaultLastsOnlyAsLongAsItsConfiguration) {
+    sim_.writeConfig("[board]\n[fault]\nentry = QlInitialBoards\ncode = 257\n");
+    EXPECT_FALSE(QlInitialBoards());
+    EXPECT_FALSE(QlInitialBoards()) << "every time while the set holds the fault";
+    sim_.writeConfig("[board]\n");
+    EXPECT_TRUE(QlInitialBoards());
+    EXPECT_EQ(QlGetBoardCount(), 1);
+}
+
 // Many threads at once on the same boards, as the reading thread, the position monitor and
 // the window do; the thread sanitizer build runs this too.
 TEST_P(SimStress, ConcurrentCallsStayConsistent) {
