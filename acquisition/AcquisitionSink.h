@@ -32,6 +32,7 @@ public:
     // The group started: the window shows a running acquisition.
     virtual void runStarted() = 0;
     // The run is over; `error` is what ended it, empty when it was asked to end.
-    // `groupMayRun`: the library refused to stop the group, which may still acquire.
+    // `groupMayRun`: the loop started the group and did not stop it, because it was asked to
+    // end (the data-acquisition program's Stop stops the group) or the library refused the stop.
     virtual void runEnded(const QString& error, bool groupMayRun) = 0;
 };

@@ -58,7 +58,7 @@ void TAcqThread::run() {
     } catch (const std::exception& e) {
         if (error.isEmpty()) error = QString::fromLocal8Bit(e.what());
     }
-    FSink.runEnded(error, FStopFailed);
+    FSink.runEnded(error, FGroupRuns);
 }
 
 void TAcqThread::Check(bool success) {
@@ -75,7 +75,6 @@ void TAcqThread::StopGroup() {
         FGroupRuns = false;
         return;
     }
-    FStopFailed = true;
     Check(false);
 }
 
@@ -101,7 +100,11 @@ void TAcqThread::StartSequence() {
     FSink.runStarted();
     FSnapshot = StrToInt(options.SnapshotText);
     FFreqFactor = kCounterFrequency;
-    Check(QlSyncStart(Group()));
+    if (!QlSyncStart(Group())) {
+        Check(false);
+        // Without a reason the group still did not start: there is nothing to read or stop.
+        throw BoardError("The acquisition did not start; the board library gave no reason.");
+    }
     FGroupRuns = true;
     FStarted = true;
     FInitTime = counterNow();

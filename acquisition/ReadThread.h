@@ -74,8 +74,7 @@ private:
     // `failed`: an error ended the loop.
     void EndSequence(bool failed);
 
-    bool FGroupRuns = false;  // started by this run and not stopped since
-    bool FStopFailed = false; // a stop was refused: the group may still acquire
+    bool FGroupRuns = false; // started by this run and not stopped since
 };
 
 class TReadThread final : public TAcqThread, private TPassSource {

@@ -37,6 +37,7 @@ TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FPro
     setObjectName(QStringLiteral("frmMain"));
     FAcq.program = program;
     buildForm();
+    SetRunState(RunState::Idle);
     // Creation, before the library is loaded.
     FFirst = true;
     FClosed = true;
@@ -366,7 +367,6 @@ QWidget* TfrmMain::buildRunGroup() {
     btnConfig = named<QPushButton>("btnConfig", QStringLiteral("&Config"));
     btnStart = named<QPushButton>("btnStart", QStringLiteral("&Start"));
     btnStop = named<QPushButton>("btnStop", QStringLiteral("S&top"));
-    btnStop->setEnabled(false);
     btnClose = named<QPushButton>("btnClose", QStringLiteral("E&xit"));
     pnlLed = named<QFrame>("pnlLed");
     pnlLed->setFixedSize(22, 22);

@@ -13,6 +13,7 @@
 #include "acquisition/SettingsWriters.h"
 #include "board/LibraryHandles.h"
 #include "board/Program.h"
+#include "main/RunState.h"
 #include "platform/ChartWidget.h"
 #include "platform/HandOver.h"
 #include "platform/Paths.h"
@@ -267,8 +268,8 @@ public:
     void callFailed(const std::optional<CallFailure>& failure) override;
     void runStarted() override;
     void runEnded(const QString& error, bool groupMayRun) override;
-    // The buttons of a running (or idle) acquisition; the end also lets Chart1 pan again.
-    void SetRunning(bool running);
+    // The run's state, which alone decides what the run controls enable.
+    RunState runState() const { return FRunState; }
     // Takes a new snapshot of the controls the threads read (window thread).
     void RefreshRunOptions();
 
@@ -340,6 +341,10 @@ public:
     QLabel* lblBottomAxisMax = nullptr;
     QLineEdit* txtAxisValue = nullptr;
 
+Q_SIGNALS:
+    // The run entered `state`; its controls are already set.
+    void runStateChanged(RunState state);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -364,19 +369,28 @@ private:
     void RefreshGroupMaxima();
     // SetUpPages with the channel number of each counter index, FChannelCountCTR of them.
     void SetUpPages(const std::vector<int32_t>& counterChannels);
-    void FailedCallButtons();
-    // Config, Channel and Start need a group, and Config and Start an idle window.
+    // A window without a run is idle or configured by whether a group is formed.
     void UpdateRunControls();
     // Without a board library: the box's text (what was looked for, where, why, and the ways
     // out), and every control that would call the library disabled.
     QString NoLibraryText() const;
     void DisableLibraryControls();
+    // Enters a run state and enables the controls its row of the table gives. Leaving a run
+    // shows all it handed over and ends its recording.
+    void SetRunState(RunState state);
+    // The loop's end, taken once: by Stop, or by the window when the loop ended by itself.
+    struct RunEnd {
+        QString error;
+        bool groupMayRun = false; // the loop started the group and did not stop it
+    };
+    std::optional<RunEnd> TakeRunEnd();
+    void ShowRunEnd();
     // At Start: says so when the scan size typed is not the one the group was configured with.
     void WarnOfUnconfiguredEdits();
     // Keeps the memo to its newest lines and says how many went.
     void TrimMemo();
-    // What a failed call changes on the window: the buttons, and the dynamic-signal
-    // program's caption and beep; a call that failed without a reason restores the caption.
+    // What a failed call changes on the window: the dynamic-signal program's caption and
+    // beep; a call that failed without a reason restores the caption.
     void ShowCallFailure(const std::optional<CallFailure>& failure);
     void ApplyPendingPass();
     void StopThreads();
@@ -410,8 +424,9 @@ private:
     std::vector<std::unique_ptr<TBoardInfo>> FBoards;
     std::unique_ptr<TEventObject> aEvent; // dynamic-signal program
     bool FLedToggle = false;              // window thread only
-    bool FRunning = false;     // between the run's start and its end, as the window shows it
-    bool FGroupMayRun = false; // the library refused to stop the group
+    RunState FRunState = RunState::Idle;
+    std::mutex FRunEndMutex;
+    std::optional<RunEnd> FRunEnd; // guarded by FRunEndMutex
     qint64 FMemoLinesLeftOut = 0;
     std::unique_ptr<ToolHost> FHost;
 

@@ -114,8 +114,6 @@ void TfrmMain::FormActivate() {
 
     if (!QlInitialBoards()) {
         dialogs().showError(this, QStringLiteral("Device not Found!!"));
-        for (QWidget* w : std::initializer_list<QWidget*>{btnChannel, btnConfig, btnStart, btnStop})
-            w->setEnabled(false);
     } else {
         if (isDsa()) {
             const std::chrono::duration<double> elapsed =

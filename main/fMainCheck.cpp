@@ -20,19 +20,14 @@ void TfrmMain::onWindowThread(std::function<void()> f) {
         QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
 
-void TfrmMain::FailedCallButtons() {
-    btnStart->setEnabled(SyncBoardNo >= 0);
-    btnStop->setEnabled(false);
-    btnClose->setEnabled(true);
-}
-
 void TfrmMain::ShowCallFailure(const std::optional<CallFailure>& failure) {
     if (!failure) {
         // The library reports no reason: the call counts as a success.
         if (!isDsa()) setWindowTitle(StartupCaption());
         return;
     }
-    FailedCallButtons();
+    // The run's state alone decides the run controls: a failed call during a run leaves the
+    // boards acquiring, and Stop must stay.
     if (!failure->missingEntry && isDsa()) {
         setWindowTitle(QStringLiteral("DAQ Error: ") + QString::fromStdString(failure->text));
         QApplication::beep();

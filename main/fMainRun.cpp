@@ -29,6 +29,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr const char* kGroupMayRun = "\nThe board may still be acquiring: press Stop again.";
@@ -56,6 +58,7 @@ void TfrmMain::btnStartClick() {
     // Configured here, on the window's thread, so that no worker ever waits for it.
     if (chkConfigStart->isChecked()) btnConfigClick();
     WarnOfUnconfiguredEdits();
+    SetRunState(RunState::Starting);
     // The run's own copy of the configuration, on the group as it stands now.
     auto context = std::make_shared<TAcqContext>(FAcq);
     context->program = FProgram;
@@ -127,30 +130,29 @@ void TfrmMain::TrimMemo() {
 }
 
 void TfrmMain::UpdateRunControls() {
-    const bool group = SyncBoardNo >= 0;
-    btnChannel->setEnabled(group);
-    btnConfig->setEnabled(group && !FRunning);
-    btnStart->setEnabled(group && !FRunning);
-    // The switch rebuilds the group: under a running acquisition that would end the run
-    // half-way and could leave the boards acquiring.
-    chkUseMasterSlave->setEnabled(!FRunning);
+    if (FRunState != RunState::Idle && FRunState != RunState::Configured) return;
+    // The data-acquisition switch names board 0 the group board even when no board is listed.
+    SetRunState(BoardInfoAt(SyncBoardNo) ? RunState::Configured : RunState::Idle);
 }
 
 void TfrmMain::btnStopClick() {
-    btnConfig->setEnabled(true);
-    btnStop->setEnabled(false);
+    // A group that an earlier stop left may still acquire, whatever the loop did since.
+    const bool refusedBefore = FRunState == RunState::Failed;
+    SetRunState(RunState::Stopping);
     StopThreads();
-    // The dynamic-signal run stops its group itself, unless that stop was refused.
-    if (isDsa() && !FGroupMayRun) return;
-    if (QlSyncStop(uint32_t(SyncBoardNo))) {
-        FGroupMayRun = false;
+    // The loop stops the group itself where it can; what it left acquiring, by design or by
+    // a refused stop, the window stops, in both programs alike.
+    const std::optional<RunEnd> end = TakeRunEnd();
+    const bool mayRun = refusedBefore || (end && end->groupMayRun);
+    if (!mayRun || QlSyncStop(uint32_t(SyncBoardNo))) {
+        SetRunState(RunState::Configured);
+        if (!mayRun && end && !end->error.isEmpty()) dialogs().showError(this, end->error);
         return;
     }
-    FGroupMayRun = true;
+    SetRunState(RunState::Failed);
     try {
         Check(false);
     } catch (const BoardError& e) {
-        btnStop->setEnabled(true);
         throw BoardError(e.what() + std::string(kGroupMayRun));
     }
 }
@@ -224,39 +226,62 @@ void TfrmMain::RefreshRunOptions() {
     FOptions = std::move(o);
 }
 
-void TfrmMain::SetRunning(bool running) {
-    onWindowThread([this, running] {
-        // A run that ends shows all it handed over before it looks idle.
-        if (!running) ApplyPendingPass();
-        FRunning = running;
-        UpdateRunControls();
+void TfrmMain::SetRunState(RunState state) {
+    const bool ends = state == RunState::Configured || state == RunState::Failed;
+    const bool wasRun = FRunState == RunState::Starting || FRunState == RunState::Running ||
+                        FRunState == RunState::Stopping;
+    // A run that ends shows all it handed over before it looks idle.
+    if (ends && wasRun) ApplyPendingPass();
+    FRunState = state;
+    const RunControls c = RunStateControls(state);
+    lstCardList->setEnabled(c.boardList);
+    chkUseMasterSlave->setEnabled(c.multiBoard);
+    btnChannel->setEnabled(c.channel);
+    btnConfig->setEnabled(c.config);
+    btnStart->setEnabled(c.start);
+    btnStop->setEnabled(c.stop);
+    btnClose->setEnabled(c.exit);
+    btnEtcSetup->setEnabled(c.etcSetup);
+    if (ends && wasRun) {
         // A run that ends, however, ends the recording of its blocks too.
-        if (!running && FRecording) StopStore();
-        UpdateStoreControls();
-        // A run that starts shows the program's own caption again after an error.
-        if (running && isDsa()) setWindowTitle(StartupCaption());
-        btnClose->setEnabled(!running);
-        btnEtcSetup->setEnabled(!running);
-        // A group whose stop was refused may still acquire: Stop stays for another try.
-        btnStop->setEnabled(running || FGroupMayRun);
-        if (!running) {
-            Chart1->setPanning(Qt::Horizontal | Qt::Vertical);
-            Chart1->update();
-        }
-    });
+        if (FRecording) StopStore();
+        Chart1->setPanning(Qt::Horizontal | Qt::Vertical);
+        Chart1->update();
+    }
+    UpdateStoreControls();
+    // A run that starts shows the program's own caption again after an error.
+    if (state == RunState::Running && isDsa()) setWindowTitle(StartupCaption());
+    Q_EMIT runStateChanged(state);
 }
 
 void TfrmMain::runStarted() {
-    SetRunning(true);
+    onWindowThread([this] {
+        // A Stop pressed before the loop got this far has ended the run already.
+        if (FRunState == RunState::Starting) SetRunState(RunState::Running);
+    });
 }
 
 void TfrmMain::runEnded(const QString& error, bool groupMayRun) {
-    onWindowThread([this, error, groupMayRun] {
-        FGroupMayRun = FGroupMayRun || groupMayRun;
-        SetRunning(false);
-        if (!error.isEmpty())
-            dialogs().showError(this, groupMayRun ? error + QLatin1String(kGroupMayRun) : error);
-    });
+    {
+        const std::lock_guard lock(FRunEndMutex);
+        FRunEnd = RunEnd{error, groupMayRun};
+    }
+    onWindowThread([this] { ShowRunEnd(); });
+}
+
+std::optional<TfrmMain::RunEnd> TfrmMain::TakeRunEnd() {
+    const std::lock_guard lock(FRunEndMutex);
+    return std::exchange(FRunEnd, std::nullopt);
+}
+
+// The loop ended by itself: its error, its snapshot count, or a refused start.
+void TfrmMain::ShowRunEnd() {
+    const std::optional<RunEnd> end = TakeRunEnd();
+    if (!end) return; // Stop took it
+    SetRunState(end->groupMayRun ? RunState::Failed : RunState::Configured);
+    if (!end->error.isEmpty())
+        dialogs().showError(this, end->groupMayRun ? end->error + QLatin1String(kGroupMayRun)
+                                                   : end->error);
 }
 
 void TfrmMain::callFailed(const std::optional<CallFailure>& failure) {

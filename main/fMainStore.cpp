@@ -127,7 +127,7 @@ void TfrmMain::UpdateStoreControls() {
     btStopStore->setEnabled(FRecording);
     btStartStore->setToolTip(FStorePath);
     btOpenFile->setToolTip(FStorePath);
-    grFileReadGroup->setEnabled(!FRecording && !FRunning);
+    grFileReadGroup->setEnabled(!FRecording && RunStateControls(FRunState).fileRead);
     btOpenFile->setEnabled(!FFileOpen);
     btCloseFile->setEnabled(FFileOpen);
     for (QPushButton* b : {btPlayFile, btReadFile, btDownMoveFile, btUpMoveFile})

@@ -60,6 +60,13 @@ protected:
         TQlChannelDI di{};
         di.Use32bit = 1;
         EXPECT_TRUE(QlSyncAddChannelDI(0, 0, &di));
+        configureRun(w);
+        return w;
+    }
+
+    // The channels registered: 1000 scans per block at 1000 Hz, a ring of eight blocks,
+    // "&Config"; the monitor off.
+    void configureRun(TfrmMain& w) {
         w.txtSamplingRate->setText("1000");
         w.txtScanSize->setText(QString::number(kScanSize));
         w.edDmaBlockCount->setText("8");
@@ -67,7 +74,6 @@ protected:
         EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
         w.FLogFolder = folder.path();
         w.chkUseCurrPos->setChecked(false);
-        return w;
     }
 
     void addCounter(uint32_t ch, int32_t kind) {

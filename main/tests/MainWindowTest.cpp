@@ -198,11 +198,9 @@ TEST_P(MainWindow, BoardInfoWritesOnlyWhenConfirmed) {
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 }
 
-TEST_P(MainWindow, CheckReportsTheLibrarysErrorAndResetsTheButtons) {
+// The run controls stay as the run state has them (tested with every state in RunStateTest).
+TEST_P(MainWindow, CheckReportsTheLibrarysError) {
     TfrmMain& w = open();
-    w.btnStart->setEnabled(false);
-    w.btnStop->setEnabled(true);
-    w.btnClose->setEnabled(false);
     EXPECT_FALSE(QlSetParam(0, 0x9999, 1));
     try {
         w.Check(false);

@@ -95,9 +95,13 @@ TEST_P(RunFaultsRead, AFailedReadLeavesTheWindowReadyForTheNextStart) {
 }
 
 // A stop the library refuses: the user is told the board may still acquire, and Stop stays.
+// The dynamic-signal loop stops its group itself and the window tries once more at once, so
+// there the library refuses twice.
 class RunFaultsStop : public RunFaults {
 protected:
-    RunFaultsStop() : RunFaults("[fault]\nentry = QlSyncStop\ncode = 514\ncount = 1\n") {}
+    RunFaultsStop()
+        : RunFaults(std::string("[fault]\nentry = QlSyncStop\ncode = 514\ncount = ") +
+                    (GetParam() == Program::Dsa ? "2" : "1") + "\n") {}
 };
 
 TEST_P(RunFaultsStop, ARefusedStopLetsStopBePressedAgain) {

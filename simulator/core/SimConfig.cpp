@@ -391,14 +391,18 @@ SimConfig defaultSimConfig(Flavour flavour) {
         adj.timebase = 80000000;
         c.boards.push_back(adj);
 
-        // The last slave of the chain, terminating it.
+        // The last slave of the chain, terminating it; its RS-485 line reaches a sub-board too
+        // (model bit 0x2000).
         BoardDef slave;
         slave.model = 0x2110;
         slave.seqNo = 0x0004;
+        slave.subBoardType = 0x0103;
+        slave.subSeqNo = 0x0004;
         slave.slot = 6;
         slave.mode = QlBoardMode::SlaveTerm;
         slave.term = true;
         slave.ai = 32;
+        slave.rs485 = true;
         slave.maxRate = 100000;
         slave.timebase = 80000000;
         c.boards.push_back(slave);
@@ -460,15 +464,16 @@ SimConfig defaultSimConfig(Flavour flavour) {
         amp.timebase = 26214400;
         c.boards.push_back(amp);
 
-        // A model with bit 15: fewer counter pins, no DIO output.
+        // A model with bit 15 and input amplifiers: fewer counter pins, no DIO output, the
+        // narrow form of the shift-register control.
         BoardDef b15;
         b15.model = 0x8210;
         b15.boardType = 0x0201;
         b15.seqNo = 0x0004;
         b15.slot = 6;
-        b15.mode = QlBoardMode::SlaveTerm;
-        b15.term = true;
+        b15.mode = QlBoardMode::Slave;
         b15.ai = 4;
+        b15.aiAmp = true;
         b15.ctr = 2;
         b15.di = 1;
         b15.ctrAdj = true; // the smaller main-board circuit of these models
@@ -476,6 +481,28 @@ SimConfig defaultSimConfig(Flavour flavour) {
         b15.resolution = 24;
         b15.timebase = 26214400;
         c.boards.push_back(b15);
+
+        // The last slave of the chain, terminating it: counter clock outputs that take effect
+        // (its configuration word lacks the variant bit that makes a board keep its outputs)
+        // and an RS-485 line that reaches a sub-board too (model bit 0x2000).
+        BoardDef last;
+        last.model = 0x2420;
+        last.boardType = 0x0201;
+        last.seqNo = 0x0005;
+        last.subBoardType = 0x0203;
+        last.subSeqNo = 0x0005;
+        last.slot = 7;
+        last.mode = QlBoardMode::SlaveTerm;
+        last.term = true;
+        last.ai = 32;
+        last.ctr = 4;
+        last.di = 1;
+        last.ctrClkOut = true;
+        last.rs485 = true;
+        last.maxRate = 204800;
+        last.resolution = 24;
+        last.timebase = 26214400;
+        c.boards.push_back(last);
     }
     return c;
 }
