@@ -11,13 +11,13 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"
+#include "platform/LogView.h"
 #include "setup/fClkSetup.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -280,7 +280,6 @@ void TfrmMain::SelectBoard() {
             QStringLiteral("Support Ext Trg [%1]").arg(int(s.SupportExtTrigger)),
         };
         Memo1->setPlainText(lines.join('\n'));
-        Memo1->moveCursor(QTextCursor::End);
     }
 }
 
