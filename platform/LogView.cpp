@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int kTabColumns = 8;
+// Tab stops every ten columns: a field of eight hexadecimal digits and its tab leave two blanks
+// before the next, so wide rows of columns stay dense.
+constexpr int kTabColumns = 10;
 constexpr int kMargin = 3; // pixels left of the first column
 
 int nextTabStop(int column) {

@@ -79,7 +79,7 @@ private:
     qint64 FAnchor = -1, FCurrent = -1; // selected absolute rows; none while FAnchor < 0
 };
 
-// The columns a line takes with its tabs expanded to the next multiple of eight.
+// The columns a line takes with its tabs expanded to the next multiple of ten.
 int expandedColumns(QStringView line);
 // The part of a line that columns [first, first + count) show, its tabs expanded to blanks.
 QString visibleColumns(QStringView line, int first, int count);

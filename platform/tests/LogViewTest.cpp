@@ -219,7 +219,7 @@ TEST_F(LogViewTest, SelectionStaysOnItsLinesWhileOlderOnesGo) {
     EXPECT_EQ(view.selectedText(), "[memo: 6 earlier lines left out]\nL6");
 }
 
-// Painting takes the columns in sight of each row, tabs expanded to stops of eight.
+// Painting takes the columns in sight of each row, tabs expanded to stops of ten.
 TEST(LogViewColumns, ShowsTheColumnsInSight) {
     struct Case {
         QString line;
@@ -231,12 +231,12 @@ TEST(LogViewColumns, ShowsTheColumnsInSight) {
         {"abcdef", 0, 4, "abcd", 6},
         {"abcdef", 2, 10, "cdef", 6},
         {"abcdef", 6, 4, "", 6},
-        {"ab\tc", 0, 12, "ab      c", 9},
-        {"ab\tc", 4, 12, "    c", 9}, // the tab's blanks in sight
-        {"ab\tc", 1, 3, "b", 9},      // cut inside the tab: no trailing blanks
-        {"\t\tx", 0, 20, QString(16, ' ') + "x", 17},
-        {"1234567\tx", 0, 10, "1234567 x", 9}, // a tab at column 7 takes one column
-        {"12345678\tx", 0, 20, "12345678        x", 17},
+        {"ab\tc", 0, 12, "ab        c", 11},
+        {"ab\tc", 4, 12, "      c", 11}, // the tab's blanks in sight
+        {"ab\tc", 1, 3, "b", 11},        // cut inside the tab: no trailing blanks
+        {"\t\tx", 0, 30, QString(20, ' ') + "x", 21},
+        {"123456789\tx", 0, 12, "123456789 x", 11}, // a tab at column 9 takes one column
+        {"1234567890\tx", 0, 30, "1234567890          x", 21},
         {"", 0, 5, "", 0},
     };
     for (const Case& c : cases) {
