@@ -293,15 +293,18 @@ TEST_P(ReadThread, SnapshotCountsOnlyReadyBlocks) {
     EXPECT_EQ(window->Memo1->toPlainText(), "") << "count 0 ends at the first ready block, unshown";
 }
 
-// "Clear list" shows only the newest block's lines, however many blocks went before.
+// "Clear list" shows only the newest block's lines, also after the window showed the one
+// before.
 TEST_P(ReadThread, ClearListKeepsOnlyTheNewestBlock) {
     prepare({0});
     window->chkSnapshot->setChecked(true);
-    window->txtSnapshot->setText("3");
+    window->txtSnapshot->setText("2");
     window->chkRawData->setChecked(true);
     window->chkClearList->setChecked(true);
     start();
-    produce(4);
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Memo1->lineCount() >= 50; }));
+    produce(2);
     settle();
     EXPECT_FALSE(running());
     EXPECT_EQ(window->Memo1->lineCount(), 50) << "one block of fifty scans";
