@@ -368,7 +368,6 @@ private:
     void UpdateRunControls();
     // At Start: says so when the scan size typed is not the one the group was configured with.
     void WarnOfUnconfiguredEdits();
-    // Keeps the memo to its newest lines and says how many went.
     // What a failed call changes on the window: the buttons, and the dynamic-signal
     // program's caption and beep; a call that failed without a reason restores the caption.
     void ShowCallFailure(const std::optional<CallFailure>& failure);
