@@ -90,15 +90,15 @@ void TPassBuilder::FeedDigital(TPassUpdate& update, const TDigitalColumns& colum
             update.cells[{TGrid::DI, int(k) + 1, 1}] = BitsToText(columns[k][0], 32, 4);
 }
 
-void TPassBuilder::AppendCounterDigital(QString& line, int j, bool binary,
+void TPassBuilder::AppendCounterDigital(TRawLine& line, int j, bool binary,
                                         const TPassSource& source) const {
     const auto& dataVec = FContext.FCNTDataVec;
     const size_t columns = source.counters.size();
     for (size_t c = 0; c < columns; ++c) {
         const bool sub = c > 0 && dataVec[c] == dataVec[c - 1];
         const bool subFollows = c + 1 < columns && dataVec[c + 1] == dataVec[c];
-        AppendCounter(line, source.counters[c][j], binary, sub, subFollows);
+        line.appendCounter(source.counters[c][j], binary, sub, subFollows);
     }
     for (const TColumn<uint32_t>& column : source.digital)
-        if (column.first) AppendDigital(line, column[j], binary);
+        if (column.first) line.appendDigital(column[j], binary);
 }

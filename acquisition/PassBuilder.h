@@ -6,9 +6,8 @@
 
 #include "acquisition/AcqContext.h"
 #include "acquisition/PassUpdate.h"
+#include "acquisition/RawData.h"
 #include "acquisition/RunOptions.h"
-
-#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -49,7 +48,7 @@ public:
     // The active page's part of the pass, over n points.
     void Feed(TPassUpdate& update, const TRunOptions& options, int n, TPassSource& source);
     // The counter and digital-input columns of raw line j; empty digital columns are left out.
-    void AppendCounterDigital(QString& line, int j, bool binary, const TPassSource& source) const;
+    void AppendCounterDigital(TRawLine& line, int j, bool binary, const TPassSource& source) const;
 
 private:
     void FeedCounter(TPassUpdate& update, int n, const TPassSource& source);

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,65 +12,89 @@
 
 namespace {
 
-const QChar kTab = QLatin1Char('\t');
-
-void appendHexDigits(QString& line, uint32_t value, int digits) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        line += QLatin1Char(hex[(value >> shift) & 0xF]);
-}
-
-// "%11.0f": the value rounded to a whole number, right-aligned in eleven places.
-void appendWhole(QString& line, double value) {
-    line += QStringLiteral("%1").arg(value, 11, 'f', 0);
-}
+constexpr char16_t kTab = u'\t';
 
 } // namespace
 
-void AppendScaled(QString& line, double value) {
-    AppendScaled(line, value, QLocale().decimalPoint());
+char16_t* TRawLine::extend(qsizetype count) {
+    if (FSize + count > qsizetype(FText.size()))
+        FText.resize(std::max(size_t(FSize + count), 2 * FText.size()));
+    char16_t* at = FText.data() + FSize;
+    FSize += count;
+    return at;
 }
 
-void AppendScaled(QString& line, double value, QStringView separator) {
+void TRawLine::append(QStringView text) {
+    if (text.isEmpty()) return;
+    std::memcpy(extend(text.size()), text.utf16(), size_t(text.size()) * sizeof(char16_t));
+}
+
+void TRawLine::appendHexDigits(uint32_t value, int digits) {
+    static const char hex[] = "0123456789ABCDEF";
+    char16_t* out = extend(digits);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        *out++ = char16_t(hex[(value >> shift) & 0xF]);
+}
+
+void TRawLine::appendHex(uint32_t value, int digits) {
+    appendHexDigits(value, digits);
+    *extend(1) = kTab;
+}
+
+void TRawLine::appendScaled(double value) {
+    appendScaled(value, QLocale().decimalPoint());
+}
+
+void TRawLine::appendScaled(double value, QStringView separator) {
     // The locale supplies only the decimal separator; the digits are formatted directly.
     char digits[350];
-    const auto end =
+    const char* const end =
         std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, 5)
             .ptr;
-    line += value < 0 ? QLatin1Char('-') : QLatin1Char(' ');
-    for (const char* p = digits; p < end; ++p) {
-        if (*p == '.')
-            line += separator;
-        else
-            line += QLatin1Char(*p);
-    }
+    // Infinities and NaN come without a point.
+    const char* const point = std::find(static_cast<const char*>(digits), end, '.');
+    const qsizetype decimals = point == end ? 0 : separator.size() + (end - point - 1);
+    char16_t* out = extend(1 + (point - digits) + decimals);
+    *out++ = value < 0 ? u'-' : u' ';
+    for (const char* p = digits; p < point; ++p)
+        *out++ = char16_t(*p);
+    if (point == end) return;
+    std::memcpy(out, separator.utf16(), size_t(separator.size()) * sizeof(char16_t));
+    out += separator.size();
+    for (const char* p = point + 1; p < end; ++p)
+        *out++ = char16_t(*p);
 }
 
-void AppendCounter(QString& line, int32_t value, bool binary, bool subColumn, bool subFollows) {
-    if (subColumn) line += QLatin1Char('[');
-    if (binary)
-        appendHexDigits(line, uint32_t(value), 8);
-    else
-        appendWhole(line, double(value));
+void TRawLine::appendCounter(int32_t value, bool binary, bool subColumn, bool subFollows) {
+    if (subColumn) *extend(1) = u'[';
+    if (binary) {
+        appendHexDigits(uint32_t(value), 8);
+    } else {
+        // "%11.0f" of a whole number: its digits right-aligned in eleven places.
+        char digits[12];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        const qsizetype length = end - digits;
+        char16_t* out = extend(std::max<qsizetype>(length, 11));
+        for (qsizetype pad = 11 - length; pad > 0; --pad)
+            *out++ = u' ';
+        for (const char* p = digits; p < end; ++p)
+            *out++ = char16_t(*p);
+    }
     if (subColumn) {
-        line += QLatin1Char(']');
-        line += kTab;
+        char16_t* out = extend(2);
+        out[0] = u']';
+        out[1] = kTab;
     } else if (!subFollows) {
-        line += kTab;
+        *extend(1) = kTab;
     }
 }
 
-void AppendDigital(QString& line, uint32_t value, bool binary) {
+void TRawLine::appendDigital(uint32_t value, bool binary) {
     if (binary)
-        appendHexDigits(line, value, 8);
+        appendHexDigits(value, 8);
     else
-        line += BitsToText(value, 32, 4);
-    line += kTab;
-}
-
-void AppendHex(QString& line, uint32_t value, int digits) {
-    appendHexDigits(line, value, digits);
-    line += kTab;
+        append(BitsToText(value, 32, 4));
+    *extend(1) = kTab;
 }
 
 TCaptureFile::TCaptureFile(const QString& path, int32_t analogCount, int32_t counterCount,
@@ -88,7 +113,7 @@ TCaptureFile::~TCaptureFile() {
     if (file_) std::fclose(file_);
 }
 
-void TCaptureFile::writeLine(const QString& line) {
+void TCaptureFile::writeLine(QStringView line) {
     if (!file_) return;
     // QString holds UTF-16 in the host's order, which is little-endian here.
     static_assert(std::endian::native == std::endian::little, "the capture file is little-endian");

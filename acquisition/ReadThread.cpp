@@ -344,8 +344,10 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
     for (size_t i = 0; i < nAI; ++i)
         cursors.push_back(AnalogCursor(i));
     const QString separator = QLocale().decimalPoint();
+    if (options.RawData && !average) update.memoLines.reserve(n);
+    TRawLine line;
     for (int j = 0; j < n; ++j) {
-        QString line;
+        line.clear();
         for (size_t i = 0; i < nAI; ++i) {
             // The dynamic-signal lines leave packed channels out.
             if (dsa && FContext->packed(i)) continue;
@@ -354,10 +356,10 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
             if (average) {
                 FAverages[i] += AnalogValue(i, raw);
             } else if (options.Binary) {
-                AppendHex(line, dsa ? uint32_t(raw) : uint32_t(uint16_t(raw)), dsa ? 8 : 4);
+                line.appendHex(dsa ? uint32_t(raw) : uint32_t(uint16_t(raw)), dsa ? 8 : 4);
             } else {
-                AppendScaled(line, AnalogValue(i, raw), separator);
-                line += QStringLiteral("  ");
+                line.appendScaled(AnalogValue(i, raw), separator);
+                line.append(u"  ");
             }
         }
         // The dynamic-signal lines carry analog columns only.
@@ -369,14 +371,15 @@ void TReadThread::RawLines(TPassUpdate& update, const TRunOptions& options, int 
             QStringList lines;
             for (size_t i = 0; i < nAI; ++i)
                 lines << QString::asprintf("CH_%d : %2.5f", channelNumbers[i], FAverages[i] / n);
-            line = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+            if (capture)
+                FCapture->writeLine(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
             if (options.RawData) {
                 update.clearMemo = true;
                 update.memoLines = lines;
             }
-        } else if (options.RawData) {
-            update.memoLines << line;
+            continue;
         }
-        if (capture) FCapture->writeLine(line);
+        if (options.RawData) update.memoLines << line.toString();
+        if (capture) FCapture->writeLine(line.text());
     }
 }

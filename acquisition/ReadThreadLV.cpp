@@ -85,15 +85,17 @@ void TReadThreadForLV::RawLines(TPassUpdate& update, const TRunOptions& options,
     update.clearMemo = options.ClearList;
     const auto nAI = size_t(std::max(FContext->FChannelCountAI, 0));
     const QString separator = QLocale().decimalPoint();
+    if (options.RawData) update.memoLines.reserve(n);
+    TRawLine line;
     for (int j = 0; j < n; ++j) {
-        QString line;
+        line.clear();
         // The copies arrive scaled, so analog columns take the scaled form whatever the option.
         for (size_t ch = 0; ch < nAI; ++ch) {
-            AppendScaled(line, double(FAI[ch * FPoints + size_t(j)]), separator);
-            line += QStringLiteral("  ");
+            line.appendScaled(double(FAI[ch * FPoints + size_t(j)]), separator);
+            line.append(u"  ");
         }
         FBuilder.AppendCounterDigital(line, j, options.Binary, *this);
-        if (options.RawData) update.memoLines << line;
-        if (FCapture && options.SaveFile) FCapture->writeLine(line);
+        if (options.RawData) update.memoLines << line.toString();
+        if (FCapture && options.SaveFile) FCapture->writeLine(line.text());
     }
 }

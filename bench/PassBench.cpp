@@ -40,42 +40,47 @@ template <class T> void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(from.size()));
 }
 
-// One raw-data line of 16 analog channels in the binary form, 4 counters and a DI word.
+// One raw-data line of 16 analog channels in the binary form, 4 counters and a DI word, into
+// the buffer a pass reuses, then handed on as a text of its own.
 void BM_RawLineBinary(benchmark::State& state) {
+    TRawLine line;
     for (auto _ : state) {
-        QString line;
+        line.clear();
         for (int i = 0; i < 16; ++i)
-            AppendHex(line, uint32_t(i * 1000), 4);
+            line.appendHex(uint32_t(i * 1000), 4);
         for (int c = 0; c < 4; ++c)
-            AppendCounter(line, c * 12345, true, false, false);
-        AppendDigital(line, 0xA5A5, true);
-        benchmark::DoNotOptimize(line.data());
+            line.appendCounter(c * 12345, true, false, false);
+        line.appendDigital(0xA5A5, true);
+        QString text = line.toString();
+        benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void BM_RawLineScaled(benchmark::State& state) {
+    TRawLine line;
     for (auto _ : state) {
-        QString line;
+        line.clear();
         for (int i = 0; i < 16; ++i) {
-            AppendScaled(line, i * 0.123456);
-            line += QStringLiteral("  ");
+            line.appendScaled(i * 0.123456);
+            line.append(u"  ");
         }
         for (int c = 0; c < 4; ++c)
-            AppendCounter(line, c * 12345, false, false, false);
-        AppendDigital(line, 0xA5A5, false);
-        benchmark::DoNotOptimize(line.data());
+            line.appendCounter(c * 12345, false, false, false);
+        line.appendDigital(0xA5A5, false);
+        QString text = line.toString();
+        benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void BM_CaptureLine(benchmark::State& state) {
     TCaptureFile file(QStringLiteral("/dev/null"), 16, 4, 10000, 1000);
-    QString line;
+    TRawLine line;
     for (int i = 0; i < 16; ++i)
-        AppendHex(line, uint32_t(i * 1000), 4);
+        line.appendHex(uint32_t(i * 1000), 4);
     for (auto _ : state)
-        file.writeLine(line);
+        file.writeLine(line.text());
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 

@@ -2,10 +2,10 @@
 
 #include "board/BoardLibrary.h"
 #include "main/fMain.h"
+#include "platform/LogView.h"
 
 #include <QCheckBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
 
 Program WindowHost::program() const {
     return FWindow.program();
@@ -64,7 +64,7 @@ bool WindowHost::UseMultiBoard() const {
 
 void WindowHost::ShowMemoLines(const QStringList& lines, bool clear) {
     if (clear) FWindow.Memo1->clear();
-    if (!lines.isEmpty()) FWindow.Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
+    FWindow.Memo1->appendLines(lines);
 }
 
 void WindowHost::ShowCounterSpareFlags(const std::array<bool, 3>& flags) {

@@ -6,6 +6,7 @@
 #include "main/WindowHost.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"
+#include "platform/LogView.h"
 #include "platform/Version.h"
 #include "platform/WindowKit.h"
 #include "spectrum/Spectrum.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -83,9 +83,10 @@ void TfrmMain::buildForm() {
 
     auto* left = new QSplitter(Qt::Vertical);
     left->addWidget(buildPages());
-    Memo1 = named<QPlainTextEdit>("Memo1");
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setMaximumBlockCount(0);
+    Memo1 = named<TLogView>("Memo1");
+    // The memo keeps its newest lines; files keep every line.
+    Memo1->setMaximumLineCount(100000);
+    Memo1->setLeftOutNote(QStringLiteral("[memo: %1 earlier lines left out]"));
     left->addWidget(Memo1);
     left->setStretchFactor(0, 3);
     left->setStretchFactor(1, 1);

@@ -35,7 +35,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -51,6 +50,7 @@ class TEventObject;
 class TfrmReadWriteRegCtr;
 class TfrmReadWriteRegI2C;
 class TfrmRunScript;
+class TLogView;
 class ToolHost;
 
 class TfrmMain : public QMainWindow, public AcquisitionSink, public PlaybackSink {
@@ -148,7 +148,7 @@ public:
     QCheckBox* CheckBox3 = nullptr; // dynamic-signal program: a counter's spare property flags
     QCheckBox* CheckBox4 = nullptr;
     QCheckBox* CheckBox2 = nullptr;
-    QPlainTextEdit* Memo1;
+    TLogView* Memo1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit5;
@@ -387,8 +387,6 @@ private:
     void ShowRunEnd();
     // At Start: says so when the scan size typed is not the one the group was configured with.
     void WarnOfUnconfiguredEdits();
-    // Keeps the memo to its newest lines and says how many went.
-    void TrimMemo();
     // What a failed call changes on the window: the dynamic-signal program's caption and
     // beep; a call that failed without a reason restores the caption.
     void ShowCallFailure(const std::optional<CallFailure>& failure);
@@ -427,7 +425,6 @@ private:
     RunState FRunState = RunState::Idle;
     std::mutex FRunEndMutex;
     std::optional<RunEnd> FRunEnd; // guarded by FRunEndMutex
-    qint64 FMemoLinesLeftOut = 0;
     std::unique_ptr<ToolHost> FHost;
 
     mutable std::mutex FOptionsMutex;

@@ -12,6 +12,7 @@
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"
+#include "platform/LogView.h"
 #include "setup/fClkSetup.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -302,7 +302,6 @@ void TfrmMain::SelectBoard() {
             QStringLiteral("Support Ext Trg [%1]").arg(int(s.SupportExtTrigger)),
         };
         Memo1->setPlainText(lines.join('\n'));
-        Memo1->moveCursor(QTextCursor::End);
     }
 }
 

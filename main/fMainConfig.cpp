@@ -8,13 +8,13 @@
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/LogView.h"
 #include "platform/NumberFormat.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QPlainTextEdit>
 
 #include <bit>
 #include <charconv>
@@ -161,7 +161,7 @@ void TfrmMain::btnConfigClick() {
             Check(QlSyncGetChannelPropDsa(group, uint32_t(ch), &prop));
             FAcq.FCorrPacked[i] = prop.Packed != 0;
         }
-        Memo1->moveCursor(QTextCursor::End);
+        Memo1->scrollToEnd();
     } else {
         const uint32_t num = ReadParam(group, QlParam::SampleRateNumerator);
         const uint32_t div = ReadParam(group, QlParam::SampleRateDivisor);

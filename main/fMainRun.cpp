@@ -11,6 +11,7 @@
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/LogView.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -19,13 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -34,10 +32,6 @@
 namespace {
 
 constexpr const char* kGroupMayRun = "\nThe board may still be acquiring: press Stop again.";
-
-// The memo keeps this many of the newest lines; files keep every line.
-constexpr int kMemoLineLimit = 100000;
-constexpr const char* kLeftOutPrefix = "[memo: ";
 
 // Ending a thread first asks it, then waits; its last hand-overs stay queued. The field is
 // empty before the thread ends.
@@ -111,22 +105,6 @@ void TfrmMain::WarnOfUnconfiguredEdits() {
                                                "uses the configured %1. Press Config to use "
                                                "the new value.")
                                     .arg(configured));
-}
-
-void TfrmMain::TrimMemo() {
-    QTextDocument* doc = Memo1->document();
-    const int excess = doc->blockCount() - kMemoLineLimit;
-    // Trimmed in steps: dropping one line or thousands costs about the same.
-    if (excess < kMemoLineLimit / 10) return;
-    const bool notice = doc->firstBlock().text().startsWith(kLeftOutPrefix);
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-    cursor.removeSelectedText();
-    FMemoLinesLeftOut += excess - (notice ? 1 : 0);
-    cursor.insertText(QStringLiteral("%1%2 earlier lines left out]\n")
-                          .arg(QLatin1String(kLeftOutPrefix))
-                          .arg(FMemoLinesLeftOut));
 }
 
 void TfrmMain::UpdateRunControls() {
@@ -360,15 +338,8 @@ void TfrmMain::ApplyPendingPass() {
         // The grids keep their heading in the header, so row 1 is the table's first row.
         setCellText(grid, row - 1, column, text);
     }
-    if (pass.clearMemo) {
-        Memo1->clear();
-        FMemoLinesLeftOut = 0;
-    }
-    if (!pass.memoLines.isEmpty()) {
-        Memo1->appendPlainText(pass.memoLines.join(QLatin1Char('\n')));
-        TrimMemo();
-        Memo1->moveCursor(QTextCursor::End);
-    }
+    if (pass.clearMemo) Memo1->clear();
+    Memo1->appendLines(pass.memoLines);
     if (!pass.passTime.isEmpty()) Edit4->setText(pass.passTime);
     if (!pass.peakFrequency.isEmpty() && Label10) {
         Label10->setText(pass.peakFrequency);

@@ -8,6 +8,7 @@
 #include "board/ParamIds.h"
 #include "calibration/frmShiftRegCtrlDialog.h"
 #include "platform/Dialogs.h"
+#include "platform/LogView.h"
 #include "setup/fClkSetup.h"
 #include "setup/fEtcSetup.h"
 

@@ -8,6 +8,7 @@
 #include "board/BoardLibrary.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/LogView.h"
 #include "platform/WindowKit.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>

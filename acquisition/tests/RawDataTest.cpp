@@ -14,42 +14,63 @@
 TEST(RawData, ColumnsFollowTheirFormats) {
     const QLocale previous;
     QLocale::setDefault(QLocale::c());
-    QString line;
-    AppendHex(line, uint16_t(-2), 4);
-    AppendHex(line, 0xABCDEF01u, 8);
-    AppendScaled(line, 1.234567);
-    AppendScaled(line, -0.5);
-    AppendScaled(line, 0);
-    AppendScaled(line, -0.000001);
-    EXPECT_EQ(line, "FFFE\tABCDEF01\t 1.23457-0.50000 0.00000-0.00000");
+    TRawLine line;
+    line.appendHex(uint16_t(-2), 4);
+    line.appendHex(0xABCDEF01u, 8);
+    line.appendScaled(1.234567);
+    line.appendScaled(-0.5);
+    line.appendScaled(0);
+    line.appendScaled(-0.000001);
+    EXPECT_EQ(line.toString(), "FFFE\tABCDEF01\t 1.23457-0.50000 0.00000-0.00000");
 
     const struct {
         int32_t value;
         bool binary, sub, subFollows;
         const char* text;
     } counters[] = {
-        {255, true, false, false, "000000FF\t"}, {255, true, false, true, "000000FF"},
-        {-1, true, true, false, "[FFFFFFFF]\t"}, {42, false, false, false, "         42\t"},
-        {42, false, false, true, "         42"}, {-7, false, true, false, "[         -7]\t"},
+        {255, true, false, false, "000000FF\t"},
+        {255, true, false, true, "000000FF"},
+        {-1, true, true, false, "[FFFFFFFF]\t"},
+        {42, false, false, false, "         42\t"},
+        {42, false, false, true, "         42"},
+        {-7, false, true, false, "[         -7]\t"},
+        {INT32_MIN, false, false, false, "-2147483648\t"},
     };
     for (const auto& c : counters) {
-        QString s;
-        AppendCounter(s, c.value, c.binary, c.sub, c.subFollows);
-        EXPECT_EQ(s, c.text) << c.value;
+        TRawLine s;
+        s.appendCounter(c.value, c.binary, c.sub, c.subFollows);
+        EXPECT_EQ(s.toString(), c.text) << c.value;
     }
-    QString di;
-    AppendDigital(di, 0xA5, true);
-    AppendDigital(di, 0xA5, false);
-    EXPECT_EQ(di, "000000A5\t0000 0000 0000 0000 0000 0000 1010 0101 \t");
+    TRawLine di;
+    di.appendDigital(0xA5, true);
+    di.appendDigital(0xA5, false);
+    EXPECT_EQ(di.toString(), "000000A5\t0000 0000 0000 0000 0000 0000 1010 0101 \t");
     QLocale::setDefault(previous);
+}
+
+// The buffer is reused from line to line: a shorter line after a longer one carries nothing of
+// it, and the texts handed on keep theirs.
+TEST(RawData, LinesReuseTheirBufferWithoutLeftovers) {
+    TRawLine line;
+    for (int i = 0; i < 64; ++i)
+        line.appendHex(0xFFFFFFFFu, 8);
+    const QString longLine = line.toString();
+    line.clear();
+    line.appendHex(0x12, 4);
+    EXPECT_EQ(line.toString(), "0012\t");
+    EXPECT_EQ(longLine.size(), 64 * 9);
+    EXPECT_EQ(longLine.left(9), "FFFFFFFF\t");
+    line.clear();
+    EXPECT_EQ(line.toString(), QString());
 }
 
 TEST(RawData, ScaledValuesUseTheLocalesDecimalSeparator) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German));
-    QString line;
-    AppendScaled(line, 2.5);
-    EXPECT_EQ(line, " 2,50000");
+    TRawLine line;
+    line.appendScaled(2.5);
+    line.appendScaled(-1234.000004, u"<>");
+    EXPECT_EQ(line.toString(), " 2,50000-1234<>00000");
     QLocale::setDefault(previous);
 }
 
@@ -66,7 +87,7 @@ TEST(RawData, CaptureFileHeaderAndUtf16Lines) {
     {
         TCaptureFile file(path, 3, 2, 10000, 1000);
         ASSERT_TRUE(file.isOpen());
-        file.writeLine("A\t1");
+        file.writeLine(u"A\t1");
         file.writeLine(QString::fromUtf8("\xC3\xA9"));
     }
     QFile f(path);
@@ -84,7 +105,7 @@ TEST(RawData, CaptureFileHeaderAndUtf16Lines) {
 
     TCaptureFile nowhere(dir.filePath("missing/adccap.dat"), 1, 0, 1, 1);
     EXPECT_FALSE(nowhere.isOpen());
-    nowhere.writeLine("ignored"); // a run goes on without its file
+    nowhere.writeLine(u"ignored"); // a run goes on without its file
 }
 
 TEST(FrequencySteps, CountDifferencesAndWrap) {

@@ -6,6 +6,7 @@
 #include "board/BoardLibrary.h"
 #include "main/fMain.h"
 #include "platform/Dialogs.h"
+#include "platform/LogView.h"
 #include "tests/DialogRecorder.h"
 #include "tests/SimulatorFixture.h"
 

@@ -2,7 +2,6 @@
 #include "main/tests/AcquisitionRunSupport.h"
 
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -220,7 +219,7 @@ TEST_P(ReadThread, RawLinesAndTheCaptureFile) {
     start();
     produce(1);
     // With the file every scan is listed, not only the chart's span.
-    ASSERT_TRUE(waitFor([&] { return window->Memo1->blockCount() >= 50; }));
+    ASSERT_TRUE(waitFor([&] { return window->Memo1->lineCount() >= 50; }));
     stop();
     QCoreApplication::processEvents();
     const QStringList lines = window->Memo1->toPlainText().split('\n');
@@ -261,12 +260,12 @@ TEST_P(ReadThread, ScaledLinesShowValues) {
     window->chkRawScaled->setChecked(true);
     start();
     produce(1);
-    ASSERT_TRUE(waitFor([&] { return window->Memo1->blockCount() >= 50; }));
+    ASSERT_TRUE(waitFor([&] { return window->Memo1->lineCount() >= 50; }));
     stop();
     const QStringList lines = window->Memo1->toPlainText().split('\n');
-    QString expected;
-    AppendScaled(expected, expectedVolts(0, 3));
-    EXPECT_EQ(lines.value(3), expected + "  ");
+    TRawLine expected;
+    expected.appendScaled(expectedVolts(0, 3));
+    EXPECT_EQ(lines.value(3), expected.toString() + "  ");
 }
 
 TEST_P(ReadThread, SnapshotCountsOnlyReadyBlocks) {
@@ -281,7 +280,7 @@ TEST_P(ReadThread, SnapshotCountsOnlyReadyBlocks) {
     produce(3);
     settle();
     EXPECT_FALSE(running());
-    EXPECT_EQ(window->Memo1->blockCount(), 100) << "two blocks of fifty scans";
+    EXPECT_EQ(window->Memo1->lineCount(), 100) << "two blocks of fifty scans";
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
     // The run has stopped the acquisition: another stop finds none.
     EXPECT_FALSE(QlSyncStop(0));
@@ -292,6 +291,24 @@ TEST_P(ReadThread, SnapshotCountsOnlyReadyBlocks) {
     produce(1);
     settle();
     EXPECT_EQ(window->Memo1->toPlainText(), "") << "count 0 ends at the first ready block, unshown";
+}
+
+// "Clear list" shows only the newest block's lines, also after the window showed the one
+// before.
+TEST_P(ReadThread, ClearListKeepsOnlyTheNewestBlock) {
+    prepare({0});
+    window->chkSnapshot->setChecked(true);
+    window->txtSnapshot->setText("2");
+    window->chkRawData->setChecked(true);
+    window->chkClearList->setChecked(true);
+    start();
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Memo1->lineCount() >= 50; }));
+    produce(2);
+    settle();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(window->Memo1->lineCount(), 50) << "one block of fifty scans";
+    EXPECT_EQ(window->Memo1->linesLeftOut(), 0);
 }
 
 TEST_P(ReadThread, StopWhileWaitingForData) {

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QWheelEvent>
@@ -161,10 +160,10 @@ TEST_P(RunFaults, TheMemoKeepsItsNewestLinesAndSaysHowManyWent) {
     w.postPass(std::move(pass));
     ASSERT_TRUE(waitUntil([&] { return w.pendingMemoLines() == 0; }));
     QCoreApplication::processEvents();
-    const QTextDocument* doc = w.Memo1->document();
-    EXPECT_EQ(doc->firstBlock().text(), "[memo: 20000 earlier lines left out]");
-    EXPECT_EQ(doc->firstBlock().next().text(), "L20000");
-    EXPECT_EQ(doc->lastBlock().text(), "L119999");
+    const TLogView* memo = w.Memo1;
+    EXPECT_EQ(memo->line(0), "[memo: 20000 earlier lines left out]");
+    EXPECT_EQ(memo->line(1), "L20000");
+    EXPECT_EQ(memo->line(memo->lineCount() - 1), "L119999");
 }
 
 QL_BOTH_PROGRAMS(RunFaults);

@@ -6,7 +6,6 @@
 
 #include <QGroupBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
