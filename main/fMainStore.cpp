@@ -183,6 +183,18 @@ QLineEdit* TfrmMain::BlockCountEdit() const {
     return edBlockCount ? edBlockCount : edReadBlockCount;
 }
 
+// A recording cut off by a crash, or a file cut short, is refused whole; the library can still
+// open it for its complete blocks, never reading the torn one at its end.
+bool TfrmMain::OpenCutOffFile(const QByteArray& path) {
+    int32_t blocks = 0;
+    if (!QlSyncOpenTornDataFile(path.constData(), &blocks) || blocks <= 0) return false;
+    return dialogs().askYesNo(
+        this, QStringLiteral("The store file is incomplete: its recording was cut off.\n"
+                             "Recover its %1 complete blocks? The incomplete block at its end "
+                             "is not read.")
+                  .arg(blocks));
+}
+
 // Open File stops at the first failure, and closes the file in the library then.
 void TfrmMain::btOpenFileClick() {
     const std::optional<QByteArray> path = StorePathBytes();
@@ -191,7 +203,8 @@ void TfrmMain::btOpenFileClick() {
         QlSyncCloseDataFile();
         dialogs().showMessage(this, QString::fromLatin1(message));
     };
-    if (!QlSyncOpenDataFile(path->constData())) return refuse("File Open Error");
+    if (!QlSyncOpenDataFile(path->constData()) && !OpenCutOffFile(*path))
+        return refuse("File Open Error");
     FFileInfo = TQlStoreFileInfo{};
     // Counts from a file size arrays and reads: they are checked before they are used.
     constexpr int32_t kMaxBoards = 1024, kMaxChannels = 1 << 20;
