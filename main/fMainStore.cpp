@@ -187,7 +187,12 @@ QLineEdit* TfrmMain::BlockCountEdit() const {
 // open it for its complete blocks, never reading the torn one at its end.
 bool TfrmMain::OpenCutOffFile(const QByteArray& path) {
     int32_t blocks = 0;
-    if (!QlSyncOpenTornDataFile(path.constData(), &blocks) || blocks <= 0) return false;
+    if (!QlSyncOpenTornDataFile(path.constData(), &blocks)) {
+        // A library without this entry offers nothing; its note must not name a later failure.
+        TakeMissingEntry();
+        return false;
+    }
+    if (blocks <= 0) return false;
     return dialogs().askYesNo(
         this, QStringLiteral("The store file is incomplete: its recording was cut off.\n"
                              "Recover its %1 complete blocks? The incomplete block at its end "

@@ -314,7 +314,7 @@ TEST(CaDownloaderScripted, DoneForAnIncompleteImageFails) {
         bool doneWithAck; // "done" in the same piece as the last acknowledgement
     } cases[] = {
         {"done with the second block's acknowledgement", 2, true},
-        {"done instead of the third block's acknowledgement", 2, false},
+        {"done instead of the last block's acknowledgement", 3, false},
     };
     QTemporaryDir folder;
     Downloader downloads(folder.path());

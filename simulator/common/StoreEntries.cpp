@@ -22,7 +22,7 @@
 // did not end (the program or the machine stopped while it recorded) or that was cut short:
 // only its complete blocks, whose number it gives, are read; the file itself is not changed.
 // 772 as for QlSyncOpenDataFile, except for the recording marker and a size that ends before
-// the header's count or inside a block.
+// the header's count or inside a block, and 772 for a whole file or a null count.
 
 #include "simulator/common/StoreAccess.h"
 
