@@ -287,6 +287,7 @@
     X(QlSyncStartDataStore, QlSyncStartDataStore, Both, bool, (uint32_t board, const char* path)) \
     X(QlSyncStopDataStore, QlSyncStopDataStore, Both, bool, (uint32_t board)) \
     X(QlSyncOpenDataFile, QlSyncOpenDataFile, Both, bool, (const char* path)) \
+    X(QlSyncOpenTornDataFile, QlSyncOpenTornDataFile, Both, bool, (const char* path, int32_t* blocks)) \
     X(QlSyncCloseDataFile, QlSyncCloseDataFile, Both, bool, ()) \
     X(QlSyncReadDataFile, QlSyncReadDataFile, Both, bool, (int32_t blockIndex, int32_t blockCount, float* ai, int32_t* ctr, uint32_t* di)) \
     X(QlSyncGetFileInfoFromFile, QlSyncGetFileInfoFromFile, Both, bool, (TQlStoreFileInfo* info)) \

@@ -6,7 +6,6 @@
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -23,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -186,41 +186,36 @@ void TfrmCaDownloader2::btnSendClick() {
     btnStop->setEnabled(true);
     FRate = cmbBaudRate->currentIndex();
     FOnlyVerify = chkOnlyVerify->isChecked();
-    FStop = false;
     FFile.setFileName(file);
+    ShowProgress(0);
     ChangeBaudRate(FOnlyVerify);
 }
 
 void TfrmCaDownloader2::btnStopClick() {
-    if (!Busy()) return;
-    FStop = true;
-    // While the device has a block to acknowledge, the question comes at once; read-back
-    // asks between blocks.
-    if (FPhase != Phase::Ack && FPhase != Phase::Drain) return;
-    const Phase waiting = FPhase;
-    if (AskStop()) return;
-    Wait(waiting, FTiming.block);
-    waiting == Phase::Drain ? OnDrained() : Process();
+    if (!Busy() || FAsking) return;
+    // Asked at once, whatever the device is doing, and the run goes on under the question:
+    // a device that hears nothing for a while takes what it has as the whole image.
+    if (Ask(Sending() ? QStringLiteral("Stop sending?") : QStringLiteral("Stop verifying?")) &&
+        Busy()) {
+        const bool sending = Sending();
+        lblMsg->setText(sending ? QStringLiteral("Status: Transferring Canceled.")
+                                : QStringLiteral("Status: Verification Canceled."));
+        Finish(sending ? QStringLiteral("Tranferring Failed")
+                       : QStringLiteral("Verification Failed"),
+               !sending);
+    }
+    TellEnd();
 }
 
-bool TfrmCaDownloader2::AskStop() {
-    const bool transfer = FPhase == Phase::Ack || FPhase == Phase::Drain;
-    const Phase phase = FPhase;
-    // No timeout runs out and no reply is acted on while the user decides.
-    FTimer->stop();
+bool TfrmCaDownloader2::Ask(const QString& question) {
     FAsking = true;
-    const bool yes = dialogs().askYesNo(this, transfer ? QStringLiteral("Stop sending?")
-                                                       : QStringLiteral("Stop verifying?"));
+    const bool yes = dialogs().askYesNo(this, question);
     FAsking = false;
-    if (!yes || phase != FPhase) {
-        FStop = false;
-        return false;
-    }
-    lblMsg->setText(transfer ? QStringLiteral("Status: Transferring Canceled.")
-                             : QStringLiteral("Status: Verification Canceled."));
-    Finish(transfer ? QStringLiteral("Tranferring Failed") : QStringLiteral("Verification Failed"),
-           !transfer);
-    return true;
+    return yes;
+}
+
+bool TfrmCaDownloader2::Sending() const {
+    return !FReadBack && FPhase != Phase::Refusal;
 }
 
 void TfrmCaDownloader2::Wait(Phase phase, int ms) {
@@ -250,13 +245,14 @@ void TfrmCaDownloader2::StartSend() {
     lblMsg->setText(QStringLiteral("Status: Transferring..."));
     ProgressBar->setRange(0, int(std::max<qint64>(1, FFile.size())));
     ShowProgress(0);
-    FStop = false;
     SendNextBlock();
 }
 
 void TfrmCaDownloader2::SendNextBlock() {
     if (Comm->bytesToWrite() > 0) return Wait(Phase::Drain, FTiming.block);
     const QByteArray block = FFile.read(kImageBlock);
+    // The device acknowledges every full block; a short last one it takes by its silence.
+    FUnacked = block.size() == kImageBlock;
     // After the last block nothing more goes out: the device ends the image on its own.
     if (!block.isEmpty()) {
         Comm->write(block);
@@ -267,29 +263,39 @@ void TfrmCaDownloader2::SendNextBlock() {
 }
 
 void TfrmCaDownloader2::OnDrained() {
-    if (FPhase == Phase::Drain && !FAsking) SendNextBlock();
+    if (FPhase == Phase::Drain) SendNextBlock();
 }
 
 void TfrmCaDownloader2::ProcessAck() {
-    const qsizetype p = FReadStr.indexOf('\r');
-    if (p >= 0) {
-        // The line's last characters tell; a short line is read no further back than it goes.
-        const QByteArray line = FReadStr.left(p + 1);
-        FFile.close();
-        if (line.endsWith("!FPGA_DONE\r")) {
-            lblMsg->setText(QStringLiteral("Status: Transferring Successfully Complete."));
-            return StartRefusalCheck();
-        }
-        lblMsg->setText(line.endsWith("!FPGA_ERR_BF\r")
-                            ? QStringLiteral("Status: Transferring Failed. (Buffer Full Error)")
-                            : QStringLiteral("Status: Not response from CommPort"));
-        return Finish(QStringLiteral("Tranferring Failed"));
+    // The acknowledgement may come in pieces, and in the same piece as the end.
+    const bool acked = FReadStr.startsWith(QByteArray(kAck, '.'));
+    if (acked) {
+        FReadStr.remove(0, kAck);
+        FUnacked = false;
     }
-    if (!FReadStr.startsWith(QByteArray(kAck, '.'))) return; // not all of it yet
-    FReadStr.remove(0, kAck);
-    FTimer->stop();
-    if (FStop && AskStop()) return;
-    SendNextBlock();
+    const qsizetype p = FReadStr.indexOf('\r');
+    if (p < 0) {
+        if (!acked) return; // not all of it yet
+        FTimer->stop();
+        return SendNextBlock();
+    }
+    // The line's last characters tell; a short line is read no further back than it goes.
+    const QByteArray line = FReadStr.left(p + 1);
+    // The device ends an image after a silence, so "done" proves nothing by itself: only
+    // an image whose every byte went out and whose every full block was acknowledged is.
+    const bool whole = !FUnacked && FFile.atEnd();
+    FFile.close();
+    if (line.endsWith("!FPGA_DONE\r") && whole) {
+        lblMsg->setText(QStringLiteral("Status: Transferring Successfully Complete."));
+        return StartRefusalCheck();
+    }
+    lblMsg->setText(line.endsWith("!FPGA_DONE\r")
+                        ? QStringLiteral("Status: Transferring Failed. (The device stored an "
+                                         "incomplete image)")
+                    : line.endsWith("!FPGA_ERR_BF\r")
+                        ? QStringLiteral("Status: Transferring Failed. (Buffer Full Error)")
+                        : QStringLiteral("Status: Not response from CommPort"));
+    Finish(QStringLiteral("Tranferring Failed"));
 }
 
 void TfrmCaDownloader2::StartRefusalCheck() {
@@ -329,7 +335,7 @@ QByteArray TfrmCaDownloader2::TakeLine() {
 void TfrmCaDownloader2::OnReadyRead() {
     if (!Comm) return;
     FReadStr += Comm->readAll();
-    if (!FAsking) Process();
+    Process();
 }
 
 void TfrmCaDownloader2::Process() {
@@ -367,7 +373,6 @@ void TfrmCaDownloader2::Process() {
             return Finish(QStringLiteral("Verification Failed"), true);
         }
         ShowProgress(ProgressBar->value() + FBlock.size());
-        if (FStop && AskStop()) return;
         return VerifyNextBlock();
     }
     case Phase::ReadDone: {
@@ -389,7 +394,6 @@ void TfrmCaDownloader2::Process() {
 }
 
 void TfrmCaDownloader2::OnTimeout() {
-    if (FAsking) return;
     switch (FPhase) {
     case Phase::Ready:
     case Phase::RateLine:
@@ -401,7 +405,6 @@ void TfrmCaDownloader2::OnTimeout() {
     case Phase::Refusal:
         return ChangeBaudRate(true);
     case Phase::Settle:
-        FStop = false;
         return VerifyNextBlock();
     case Phase::ReadBlock:
         lblMsg->setText(QStringLiteral("Status: Verifying Failed."));
@@ -422,7 +425,6 @@ void TfrmCaDownloader2::ShowProgress(qint64 done) {
 void TfrmCaDownloader2::Finish(const QString& message, bool information) {
     FTimer->stop();
     FPhase = Phase::Idle;
-    FStop = false;
     FFile.close();
     if (Comm) {
         // This may run inside the line's own signal: it goes once that has returned.
@@ -432,17 +434,26 @@ void TfrmCaDownloader2::Finish(const QString& message, bool information) {
     }
     btnSend->setEnabled(true);
     btnStop->setEnabled(false);
+    FEnd = {message, information};
+    // A run that ends under a question tells so once the question is answered.
+    if (!FAsking) TellEnd();
+}
+
+void TfrmCaDownloader2::TellEnd() {
+    const auto [message, information] = std::exchange(FEnd, RunEnd{});
     if (message.isEmpty()) return;
     information ? dialogs().showMessage(this, message) : dialogs().showError(this, message);
 }
 
 void TfrmCaDownloader2::reject() {
-    // Closing during a run stops it first.
-    if (Busy()) Finish(QString());
+    // The window manager's close, "&Close" and Escape all come here. A run goes on while
+    // the user decides.
+    if (Busy()) {
+        if (FAsking) return;
+        const bool stop = Ask(QStringLiteral("An update is running. Stop it and close?"));
+        if (stop && Busy()) Finish(QString());
+        TellEnd();
+        if (!stop) return;
+    }
     QDialog::reject();
-}
-
-void TfrmCaDownloader2::closeEvent(QCloseEvent* event) {
-    if (Busy()) Finish(QString());
-    QDialog::closeEvent(event);
 }

@@ -67,7 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Closing during a run asks first, then stops it.
     void reject() override;
 
 private:
@@ -99,17 +99,25 @@ private:
     void ProcessAck();
     // Takes the first line ending in CR from what arrived; empty when none has yet.
     QByteArray TakeLine();
-    // Asks the stop question; true when the run ends.
-    bool AskStop();
+    // Asks a question while the run goes on; true for Yes.
+    bool Ask(const QString& question);
+    // The run is still before or in the transfer of the image.
+    bool Sending() const;
     void Wait(Phase phase, int ms);
     // Ends the run: the port closed, the buttons back, then the message (when given).
     void Finish(const QString& message, bool information = false);
+    // Shows the message the run ended with, once.
+    void TellEnd();
     void ShowProgress(qint64 done);
 
     Phase FPhase = Phase::Idle;
     std::unique_ptr<SerialDownloadLink> Comm;
-    bool FStop = false;
     bool FAsking = false;
+    bool FUnacked = false; // a full image block went out without its acknowledgement
+    struct RunEnd {
+        QString message;
+        bool information = false;
+    } FEnd;
     QByteArray FReadStr;
     bool FReadBack = false;   // the current rate change is for read-back
     bool FOnlyVerify = false; // snapshot of the check box for this run

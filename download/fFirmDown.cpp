@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,13 +106,37 @@ void TfrmFwDownloadDlg::btOpenClick() {
 }
 
 bool TfrmFwDownloadDlg::ReadImage(const QString& fileName) {
+    FBuffer.clear();
+    FBytesRead = 0;
+    const QString why = ImageRefusal(fileName);
+    if (!why.isEmpty()) {
+        AddStatus({QStringLiteral("Image not loaded : ") + why});
+        return false;
+    }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        AddStatus({QStringLiteral("Image not loaded : ") + file.errorString()});
+        return false;
+    }
     FFileLength = file.size();
-    if (FFileLength <= 0) return false;
     FBuffer = file.readAll();
     FBytesRead = FBuffer.size();
     return FBytesRead > 0;
+}
+
+QString TfrmFwDownloadDlg::ImageRefusal(const QString& fileName) const {
+    const QFileInfo info(fileName);
+    if (!info.exists()) return QStringLiteral("the file does not exist");
+    if (info.isDir()) return QStringLiteral("the name is a folder");
+    if (info.size() <= 0) return QStringLiteral("the file is empty");
+    // Checked before reading: a file far larger than the flash is never held in memory.
+    const uint32_t flashSize =
+        RegisterValue(FProgram, uint32_t(FCurrBoardNo), kFlashBar, FlashRegisters(FProgram).size);
+    if (info.size() > qint64(flashSize))
+        return QStringLiteral("the image is larger than the flash [%1 > %2 bytes]")
+            .arg(info.size())
+            .arg(flashSize);
+    return {};
 }
 
 void TfrmFwDownloadDlg::btDownloadClick() {
@@ -122,23 +147,12 @@ void TfrmFwDownloadDlg::btDownloadClick() {
 }
 
 void TfrmFwDownloadDlg::StartDownload() {
-    const auto board = uint32_t(FCurrBoardNo);
-    const uint32_t flashSize =
-        RegisterValue(FProgram, board, kFlashBar, FlashRegisters(FProgram).size);
-    // Refused before the erase: the board keeps the image it has.
-    if (FBytesRead > qint64(flashSize)) {
-        dialogs().showMessage(
-            this, QStringLiteral("FW download error : The image is larger than the flash! "
-                                 "[%1 > %2 bytes]")
-                      .arg(FBytesRead)
-                      .arg(flashSize));
-        return;
-    }
     ProgressBar->setValue(0);
     stxtProgress->clear();
     delete std::exchange(FDownloadThread, nullptr);
     FReport.take();
-    FDownloadThread = new TDownloadThread(FProgram, board, FBuffer, FReadyWait, FReport, this);
+    FDownloadThread =
+        new TDownloadThread(FProgram, uint32_t(FCurrBoardNo), FBuffer, FReadyWait, FReport, this);
     FDownloadThread->start();
     FReportTimer->start();
     FStartDownLoadFlag = true;
@@ -178,7 +192,8 @@ void TfrmFwDownloadDlg::DownloadProgress(int percent) {
 void TfrmFwDownloadDlg::DownloadFinish(const TDownloadEnd& end) {
     FReportTimer->stop();
     delete std::exchange(FDownloadThread, nullptr); // it has ended or is about to
-    ProgressBar->setValue(ProgressBar->maximum());
+    // A download that did not write every byte keeps the bar and its label where it ended.
+    if (!end.stopped && end.error.isEmpty()) DownloadProgress(ProgressBar->maximum());
     const QString incomplete = QStringLiteral(
         "the board's flash is incomplete; download an image again before a power cycle");
     if (end.stopped) {

@@ -60,8 +60,11 @@ protected:
     void reject() override;
 
 private:
-    // Reads the chosen file whole; false when it cannot be read or is empty.
+    // Reads the chosen file whole; false, with the reason in the status box, when it cannot be
+    // an image.
     bool ReadImage(const QString& fileName);
+    // Why the file cannot be an image for this board's flash; empty when it can.
+    QString ImageRefusal(const QString& fileName) const;
     void StartDownload();
     void StopDownload();
     bool MayClose();

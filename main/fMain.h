@@ -400,6 +400,8 @@ private:
     // of a read.
     void UpdateStoreControls();
     std::optional<QByteArray> StorePathBytes();
+    // Offers the complete blocks of a file whose recording was cut off; true when taken.
+    bool OpenCutOffFile(const QByteArray& path);
     void StopStore();
     QLineEdit* BlockCountEdit() const;
     void SetPlaybackSpan(int32_t blocks);

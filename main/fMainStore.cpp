@@ -183,6 +183,23 @@ QLineEdit* TfrmMain::BlockCountEdit() const {
     return edBlockCount ? edBlockCount : edReadBlockCount;
 }
 
+// A recording cut off by a crash, or a file cut short, is refused whole; the library can still
+// open it for its complete blocks, never reading the torn one at its end.
+bool TfrmMain::OpenCutOffFile(const QByteArray& path) {
+    int32_t blocks = 0;
+    if (!QlSyncOpenTornDataFile(path.constData(), &blocks)) {
+        // A library without this entry offers nothing; its note must not name a later failure.
+        TakeMissingEntry();
+        return false;
+    }
+    if (blocks <= 0) return false;
+    return dialogs().askYesNo(
+        this, QStringLiteral("The store file is incomplete: its recording was cut off.\n"
+                             "Recover its %1 complete blocks? The incomplete block at its end "
+                             "is not read.")
+                  .arg(blocks));
+}
+
 // Open File stops at the first failure, and closes the file in the library then: a failed
 // open may leave it open there too.
 void TfrmMain::btOpenFileClick() {
@@ -193,7 +210,8 @@ void TfrmMain::btOpenFileClick() {
         file.reset();
         dialogs().showMessage(this, QString::fromLatin1(message));
     };
-    if (!QlSyncOpenDataFile(path->constData())) return refuse("File Open Error");
+    if (!QlSyncOpenDataFile(path->constData()) && !OpenCutOffFile(*path))
+        return refuse("File Open Error");
     FFileInfo = TQlStoreFileInfo{};
     // Counts from a file size arrays and reads: they are checked before they are used.
     constexpr int32_t kMaxBoards = 1024, kMaxChannels = 1 << 20;

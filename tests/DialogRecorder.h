@@ -20,6 +20,8 @@ public:
     QStringList messages;
     QStringList errors;
     std::deque<bool> yesNoAnswers; // empty: No
+    // Runs while a question is open, as the time a user takes to answer.
+    std::function<void()> whileAsking;
     std::deque<QString> fileNames; // empty: cancelled
     // Each modal window takes the next action; the action fills the dialog and returns
     // the result it closes with. With none queued the window is cancelled.
@@ -34,6 +36,7 @@ public:
     }
     bool askYesNo(QWidget*, const QString& text) override {
         messages << text;
+        if (whileAsking) whileAsking();
         return take(yesNoAnswers, false);
     }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {

@@ -24,12 +24,12 @@ protected:
 TEST_F(Loader, EachProgramBindsExactlyItsOwnNames) {
     const auto daq = BoardEntryNames(Program::Daq);
     const auto dsa = BoardEntryNames(Program::Dsa);
-    EXPECT_EQ(daq.size(), 182u);
-    EXPECT_EQ(dsa.size(), 190u);
+    EXPECT_EQ(daq.size(), 183u);
+    EXPECT_EQ(dsa.size(), 191u);
     EXPECT_EQ(std::set<std::string>(daq.begin(), daq.end()).size(), daq.size());
     std::set<std::string> a(daq.begin(), daq.end()), b(dsa.begin(), dsa.end()), both;
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(both, both.end()));
-    EXPECT_EQ(both.size(), 161u);
+    EXPECT_EQ(both.size(), 162u);
     for (const char* daqOnly : {"QlCheckDllLoadSt", "QlReadChip", "QlSyncGetChannelCalDacPair"})
         EXPECT_TRUE(a.count(daqOnly) && !b.count(daqOnly)) << daqOnly;
     for (const char* dsaOnly :
@@ -56,7 +56,7 @@ TEST_F(Loader, MissingFileLeavesNothingLoaded) {
 
 TEST_F(Loader, MissingExportsLeaveEmptySlotsThatFailAndNameTheEntry) {
     ASSERT_TRUE(LoadBoardLibraryFile(Program::Daq, QL_PARTIAL_LIB));
-    EXPECT_EQ(UnboundEntryNames().size(), 180u);
+    EXPECT_EQ(UnboundEntryNames().size(), 181u);
     EXPECT_TRUE(QlInitialBoards());
     EXPECT_EQ(QlGetBoardCount(), 2);
     EXPECT_EQ(TakeMissingEntry(), nullptr);

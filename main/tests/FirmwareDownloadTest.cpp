@@ -156,8 +156,6 @@ TEST_P(FirmwareDownload, OpenShowsTheSizeAndTheByteSum) {
         EXPECT_EQ(status(d),
                   (QStringList{"File size = 3 bytes", "", "",
                                daq() ? "CheckSum : 00000006" : "CheckSum : 00000006 ", ""}));
-        load(d, image({}, "empty.rpd"), recorder);
-        EXPECT_FALSE(d.FIsReadAlready) << "an empty file loads nothing";
         d.btClearStatus->click();
         EXPECT_EQ(d.memoStatus->toPlainText(), "");
     });
@@ -214,18 +212,35 @@ TEST_P(FirmwareDownload, ImagesAreProgrammedAndTheChecksumsCompared) {
     EXPECT_EQ(read(regs.checksum), sum(held(cases[2].image)));
 }
 
-TEST_P(FirmwareDownload, AnImageLargerThanTheFlashIsRefusedBeforeTheErase) {
+// A file that cannot be an image says why, loads nothing (a larger one than the flash is not
+// even read) and leaves the board's flash as it was.
+TEST_P(FirmwareDownload, AFileThatCannotBeAnImageSaysWhyAndLoadsNothing) {
     sim.writeConfig(kBoards + "[flash]\nboard = 1\nsize = 0x200\nerase_us = 0\npage_us = 0\n");
+    const struct {
+        QString path;
+        QString why;
+    } cases[] = {
+        {QDir(folder.path()).filePath("missing.rpd"), "the file does not exist"},
+        {folder.path(), "the name is a folder"},
+        {image({}, "empty.rpd"), "the file is empty"},
+        {image(padded(513), "large.rpd"), "the image is larger than the flash [513 > 512 bytes]"},
+    };
     withDialog([&](TfrmFwDownloadDlg& d) {
         load(d, image(padded(512)), recorder);
         download(d);
-        load(d, image(padded(513)), recorder);
-        d.btDownload->click();
-        EXPECT_FALSE(d.FStartDownLoadFlag);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.why.toStdString());
+            load(d, image(padded(512)), recorder);
+            d.btClearStatus->click();
+            load(d, c.path, recorder);
+            EXPECT_EQ(status(d), QStringList{"Image not loaded : " + c.why});
+            EXPECT_FALSE(d.FIsReadAlready);
+            EXPECT_TRUE(d.FBuffer.isEmpty());
+            d.btDownload->click();
+            EXPECT_FALSE(d.FStartDownLoadFlag);
+        }
     });
-    EXPECT_EQ(recorder.messages,
-              QStringList{"FW download error : The image is larger than the flash! [513 > 512 "
-                          "bytes]"});
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
     EXPECT_EQ(storedFlash(), held(padded(512))) << "not erased";
 }
 
@@ -268,7 +283,8 @@ TEST_P(FirmwarePageStuck, AWriteTimeoutEndsTheDownloadWithItsError) {
         quickWait(d);
         load(d, image(padded(1024)), recorder);
         d.btClearStatus->click();
-        EXPECT_EQ(download(d), (std::vector<int>{25, 100}));
+        EXPECT_EQ(download(d), std::vector<int>{25});
+        EXPECT_EQ(d.stxtProgress->text(), "25 %");
         EXPECT_EQ(status(d),
                   (QStringList{"Start download ...", "",
                                "FW download error : Still Busy during write! [511]", incomplete}));
@@ -287,6 +303,8 @@ TEST_P(FirmwarePageStuck, StopAndCloseEndTheDownloadWithoutAComparison) {
         waitFor([&] { return d.ProgressBar->value() == 50; });
         d.btDownload->click();
         EXPECT_FALSE(d.FStartDownLoadFlag);
+        EXPECT_EQ(d.ProgressBar->value(), 50);
+        EXPECT_EQ(d.stxtProgress->text(), "50 %");
         EXPECT_EQ(status(d),
                   (QStringList{"Start download ...", "", "User stop downloading", incomplete}));
 

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QListWidget>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,7 +79,22 @@ protected:
     std::string storeFile() const {
         return QDir(folder.path()).filePath("StoreTest.dat").toStdString();
     }
+    std::vector<char> storeBytes() const {
+        std::ifstream in(storeFile(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void writeStore(const std::vector<char>& bytes) const {
+        std::ofstream(storeFile(), std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
 };
+
+// The bytes of one block, from the store file's header.
+uint64_t readBlockBytes(const std::vector<char>& file) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, file.data() + 40, sizeof bytes);
+    return bytes;
+}
 
 constexpr const char* kClosed = "Start Store,Open File";
 constexpr const char* kOpen = "Close File,Play,Read,<-,->";
@@ -210,27 +227,74 @@ TEST_P(StorePlayback, CloseDuringPlayEndsIt) {
 TEST_P(StorePlayback, FilesTheLibraryRefusesAreClosedAgain) {
     TfrmMain& w = configureStore();
     record();
-    const std::string path = storeFile();
-    std::vector<char> good;
-    {
-        std::ifstream in(path, std::ios::binary);
-        good.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const auto write = [&](std::vector<char> bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-    };
-    std::vector<char> truncated(good.begin(), good.end() - 1), otherProgram = good;
+    const std::vector<char> good = storeBytes();
+    std::vector<char> otherProgram = good;
     otherProgram[12] ^= 3; // the library field of the header
-    for (const auto& bad : {truncated, otherProgram}) {
-        write(bad);
+    // A file cut short inside its first block has nothing to offer.
+    const uint64_t blockBytes = readBlockBytes(good);
+    const std::vector<char> noBlock(good.begin(),
+                                    good.end() - std::ptrdiff_t(kBlocks * blockBytes - 1));
+    for (const auto& bad : {otherProgram, noBlock}) {
+        writeStore(bad);
         recorder.messages.clear();
         w.btOpenFile->click();
         EXPECT_EQ(recorder.messages, QStringList{"File Open Error"});
         EXPECT_EQ(enabled(), kClosed);
     }
-    write(good);
+    writeStore(good);
     openFile();
     EXPECT_EQ(w.lblTotalBlockCount->text(), "/ 10");
+}
+
+// A recording cut off by a crash keeps its "being recorded" mark and may end inside a block; a
+// copy may be cut short. Open File offers the complete blocks and says how many; the torn
+// block is never read and the file stays as it is.
+TEST_P(StorePlayback, ACutOffFileOffersItsCompleteBlocks) {
+    TfrmMain& w = configureStore();
+    record();
+    const std::vector<char> good = storeBytes();
+    const uint64_t blockBytes = readBlockBytes(good);
+    const struct {
+        const char* what;
+        bool marked; // the header's block count still says "recording"
+        uint64_t cut;
+        int complete;
+    } cases[] = {
+        {"crash inside the last block", true, blockBytes / 2, 9},
+        {"crash between two blocks", true, 0, 10},
+        {"copy cut short inside a block", false, blockBytes + 1, 8},
+    };
+    const auto question = [](int blocks) {
+        return QString("The store file is incomplete: its recording was cut off.\n"
+                       "Recover its %1 complete blocks? The incomplete block at its end is "
+                       "not read.")
+            .arg(blocks);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> bytes(good.begin(), good.end() - std::ptrdiff_t(c.cut));
+        if (c.marked) std::fill_n(bytes.begin() + 32, 4, '\xFF');
+        writeStore(bytes);
+        recorder.messages.clear();
+        recorder.yesNoAnswers = {true};
+        openFile();
+        EXPECT_EQ(recorder.messages, QStringList{question(c.complete)});
+        EXPECT_EQ(w.lblTotalBlockCount->text(), QString("/ %1").arg(c.complete));
+        setBlocks(c.complete - 1, 1);
+        w.btReadFile->click();
+        expectBlocks(c.complete - 1, 1);
+        // The library reads nothing past the complete blocks.
+        setBlocks(c.complete - 1, 2);
+        w.btReadFile->click();
+        EXPECT_EQ(recorder.messages, (QStringList{question(c.complete), "Data Read Error"}));
+        w.btCloseFile->click();
+        EXPECT_EQ(storeBytes(), bytes);
+    }
+    // Declined, nothing is open.
+    recorder.messages.clear();
+    w.btOpenFile->click();
+    EXPECT_EQ(recorder.messages, (QStringList{question(8), "File Open Error"}));
+    EXPECT_EQ(enabled(), kClosed);
 }
 
 // Each step of Open File that the library refuses stops it with its message and leaves no file

@@ -17,6 +17,12 @@
 // with 772 when no file is open; QlSyncReadDataFile gives blocks index .. index + count - 1
 // as the copying reads gave them (1794 outside the file, 772 for a null array of a kind the
 // file holds). QlSyncCloseDataFile always succeeds.
+//
+// QlSyncOpenTornDataFile(path, blocks) opens, as QlSyncOpenDataFile does, a file whose recording
+// did not end (the program or the machine stopped while it recorded) or that was cut short:
+// only its complete blocks, whose number it gives, are read; the file itself is not changed.
+// 772 as for QlSyncOpenDataFile, except for the recording marker and a size that ends before
+// the header's count or inside a block, and 772 for a whole file or a null count.
 
 #include "simulator/common/StoreAccess.h"
 
@@ -55,12 +61,29 @@ QL_EXPORT bool QlSyncStopDataStore(uint32_t board) {
     return true;
 }
 
+namespace {
+
+std::unique_ptr<StoreFile> openStore(const char* path, StoreFile::Torn torn) {
+    if (!path || strnlen(path, kStorePathBuffer) == kStorePathBuffer)
+        throw SimFail{QlError::InvalidValue};
+    return std::make_unique<StoreFile>(path, lib().flavour(), torn);
+}
+
+} // namespace
+
 QL_EXPORT bool QlSyncOpenDataFile(const char* path) {
     return lib().fileCall(__func__, [&](std::unique_ptr<StoreFile>& file) {
         file.reset();
-        if (!path || strnlen(path, kStorePathBuffer) == kStorePathBuffer)
-            throw SimFail{QlError::InvalidValue};
-        file = std::make_unique<StoreFile>(path, lib().flavour());
+        file = openStore(path, StoreFile::Torn::Refused);
+    });
+}
+
+QL_EXPORT bool QlSyncOpenTornDataFile(const char* path, int32_t* blocks) {
+    return lib().fileCall(__func__, [&](std::unique_ptr<StoreFile>& file) {
+        file.reset();
+        int32_t& count = deref(blocks);
+        file = openStore(path, StoreFile::Torn::CompleteBlocks);
+        count = int32_t(file->layout().header.blockCount);
     });
 }
 

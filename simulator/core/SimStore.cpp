@@ -296,7 +296,7 @@ void StoreRecorder::runWriter() {
 
 // ---- reading
 
-StoreFile::StoreFile(const std::filesystem::path& path, Flavour flavour)
+StoreFile::StoreFile(const std::filesystem::path& path, Flavour flavour, Torn torn)
     : unitsPerVolt_(unitsPerVolt(flavour)) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) refuse();
@@ -318,8 +318,8 @@ StoreFile::StoreFile(const std::filesystem::path& path, Flavour flavour)
             h.library != library)
             refuse();
         if (h.boardCount == 0 || h.boardCount > kMaxBoards || h.channelCount > kMaxChannels ||
-            h.scanSize == 0 || h.scanSize > kMaxScanSize || h.blockCount == kRecording ||
-            h.blockCount > uint32_t(INT32_MAX))
+            h.scanSize == 0 || h.scanSize > kMaxScanSize ||
+            (h.blockCount > uint32_t(INT32_MAX) && h.blockCount != kRecording))
             refuse();
         dataOffset_ = descriptionBytes(h);
         if (size < dataOffset_) refuse();
@@ -356,7 +356,15 @@ StoreFile::StoreFile(const std::filesystem::path& path, Flavour flavour)
                 for (int32_t c = 0; c < layout_.boards[size_t(b)].channels[kind]; ++c, ++i)
                     if (layout_.channels[i].type != kind || layout_.channels[i].board != b)
                         refuse();
-        if (size != dataOffset_ + uint64_t(h.blockCount) * h.blockBytes) refuse();
+        const bool whole = h.blockCount != kRecording &&
+                           size == dataOffset_ + uint64_t(h.blockCount) * h.blockBytes;
+        // Only a file that is not whole is opened for its complete blocks, and the torn block
+        // at its end, if any, is never read.
+        if (whole == (torn == Torn::CompleteBlocks) || (!whole && h.blockBytes == 0)) refuse();
+        if (!whole)
+            h.blockCount = uint32_t(std::min<uint64_t>(
+                (size - dataOffset_) / h.blockBytes,
+                h.blockCount == kRecording ? uint64_t(INT32_MAX) : h.blockCount));
     } catch (...) {
         ::close(fd_);
         throw;

@@ -127,9 +127,12 @@ private:
 // A store file opened for reading.
 class StoreFile {
 public:
+    // How much of a file whose recording did not end (a crash while recording, or a
+    // truncated copy) is taken: none, or its complete blocks.
+    enum class Torn { Refused, CompleteBlocks };
     // Reads and checks the description: SimFail 772 for a file this library did not write
-    // completely, or that is being recorded.
-    StoreFile(const std::filesystem::path& path, Flavour flavour);
+    // completely (unless its complete blocks are taken), or that is being recorded.
+    StoreFile(const std::filesystem::path& path, Flavour flavour, Torn torn = Torn::Refused);
     ~StoreFile();
     StoreFile(const StoreFile&) = delete;
     StoreFile& operator=(const StoreFile&) = delete;

@@ -313,6 +313,68 @@ TEST_P(SimStore, OpenChecksTheFileAndReadChecksTheRange) {
     EXPECT_FALSE(QlSyncReadDataFile(0, 1, b.ai.data(), b.ctr.data(), b.di.data()));
 }
 
+// A file whose recording did not end (the "recording" mark left by a crash) or that was cut
+// short opens for its complete blocks, and only such a file; the rest is checked as for any.
+TEST_P(SimStore, TornFilesOpenForTheirCompleteBlocks) {
+    configureAndStart();
+    ASSERT_TRUE(QlSyncStartDataStore(0, storePath.c_str())) << lastError();
+    ASSERT_TRUE(advance(3));
+    int32_t blocks = -1;
+    EXPECT_FALSE(QlSyncOpenTornDataFile(storePath.c_str(), &blocks)) << "being recorded";
+    ASSERT_TRUE(QlSyncStopDataStore(0)) << lastError();
+    EXPECT_FALSE(QlSyncOpenTornDataFile(storePath.c_str(), &blocks)) << "whole";
+    ASSERT_TRUE(QlSyncOpenDataFile(storePath.c_str())) << lastError();
+    std::vector<Blocks> recorded; // the first n blocks at n - 1
+    for (uint32_t n = 1; n <= 3; ++n)
+        recorded.push_back(readFile(0, n));
+    QlSyncCloseDataFile();
+    const std::vector<char> good = fileBytes(storePath);
+    uint64_t blockBytes = 0;
+    std::memcpy(&blockBytes, good.data() + 40, sizeof blockBytes);
+    const auto bad = (sim_.folder() / "bad.dat").string();
+
+    const struct {
+        const char* what;
+        bool marked;      // the header's count says "recording"
+        uint64_t keep;    // bytes of the blocks kept
+        int32_t complete; // -1: refused
+        int library = 0;  // the header's library field flipped
+    } cases[] = {
+        {"crash inside the third block", true, 2 * blockBytes + 1, 2},
+        {"crash between blocks", true, 3 * blockBytes, 3},
+        {"crash before the first block", true, 0, 0},
+        {"cut inside the last block", false, 3 * blockBytes - 1, 2},
+        {"the other library's", true, 2 * blockBytes, -1, 3},
+    };
+    const size_t description = good.size() - size_t(3 * blockBytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> bytes(good.begin(), good.begin() + std::ptrdiff_t(description + c.keep));
+        if (c.marked) std::memset(bytes.data() + 32, 0xFF, 4);
+        bytes[12] = char(bytes[12] ^ c.library);
+        writeBytes(bad, bytes);
+        EXPECT_FALSE(QlSyncOpenDataFile(bad.c_str()));
+        blocks = -1;
+        if (c.complete < 0) {
+            EXPECT_FALSE(QlSyncOpenTornDataFile(bad.c_str(), &blocks));
+            EXPECT_EQ(lastError(), QlError::InvalidValue);
+            continue;
+        }
+        ASSERT_TRUE(QlSyncOpenTornDataFile(bad.c_str(), &blocks)) << lastError();
+        EXPECT_EQ(blocks, c.complete);
+        EXPECT_EQ(fileInfo().nTotalBlockCount, c.complete);
+        Blocks b(1);
+        EXPECT_FALSE(QlSyncReadDataFile(c.complete, 1, b.ai.data(), b.ctr.data(), b.di.data()));
+        EXPECT_EQ(lastError(), QlError::InvalidBlockCount);
+        if (c.complete > 0) {
+            EXPECT_EQ(readFile(0, uint32_t(c.complete)), recorded[size_t(c.complete - 1)]);
+        }
+        EXPECT_EQ(fileBytes(bad), bytes) << "the file is not changed";
+        QlSyncCloseDataFile();
+    }
+    EXPECT_FALSE(QlSyncOpenTornDataFile(bad.c_str(), nullptr));
+}
+
 TEST_P(SimStore, RecordingOverTheFileBeingReadIsRefused) {
     configureAndStart();
     ASSERT_TRUE(QlSyncStartDataStore(0, storePath.c_str())) << lastError();
