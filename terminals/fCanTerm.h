@@ -26,7 +26,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QTreeWidget;
 class QWidget;
 class ToolHost;
@@ -143,5 +142,4 @@ private:
     TCanReadOptionsBox FReadOptions;
     HandOver<TCanReadState> FReadOut;
     HandOver<TCanWriteState> FWriteOut;
-    QTimer* FTimer;
 };
