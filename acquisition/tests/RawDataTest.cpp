@@ -2,6 +2,7 @@
 #include "acquisition/BitsToText.h"
 #include "acquisition/ChannelTables.h"
 #include "acquisition/PassUpdate.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QFile>
 #include <QLocale>
@@ -12,8 +13,7 @@
 #include <cstring>
 
 TEST(RawData, ColumnsFollowTheirFormats) {
-    const QLocale previous;
-    QLocale::setDefault(QLocale::c());
+    const LocaleScope locale(QLocale::c());
     QString line;
     AppendHex(line, uint16_t(-2), 4);
     AppendHex(line, 0xABCDEF01u, 8);
@@ -41,16 +41,13 @@ TEST(RawData, ColumnsFollowTheirFormats) {
     AppendDigital(di, 0xA5, true);
     AppendDigital(di, 0xA5, false);
     EXPECT_EQ(di, "000000A5\t0000 0000 0000 0000 0000 0000 1010 0101 \t");
-    QLocale::setDefault(previous);
 }
 
 TEST(RawData, ScaledValuesUseTheLocalesDecimalSeparator) {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German));
+    const LocaleScope locale(QLocale(QLocale::German));
     QString line;
     AppendScaled(line, 2.5);
     EXPECT_EQ(line, " 2,50000");
-    QLocale::setDefault(previous);
 }
 
 TEST(RawData, BitsToTextGroupsFromTheLeastSignificantBit) {
