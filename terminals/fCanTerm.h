@@ -56,7 +56,8 @@ public:
     void btnWriteStartClick();
     void btnWriteStopClick();
 
-    // Applies what the threads handed over (the window's timer does this every 15 ms).
+    // Applies what the threads handed over (the window's timer does this every 15 ms while
+    // anything waits).
     void ApplyPending();
 
     const TReadThreadCAN* ReadThread() const { return FReadThread; }
