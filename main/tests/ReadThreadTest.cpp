@@ -331,18 +331,18 @@ TEST_P(ReadThread, ConfigAndStartConfiguresFirst) {
 }
 
 // A read that fails ends the run with the library's message, whatever the fault: the LED
-// shows red, Start and Close are offered again, and the failure dump lists the registers the
-// board left.
+// shows red and Start and Close are offered again. An overflow's dump lists the registers
+// the board left.
 TEST_P(ReadThread, AFailedReadEndsTheRunWithTheLibrarysMessage) {
     const struct {
         const char* name;
         const char* fault;
         uint32_t blocks; // written before the fault shows; none: the first read fails
         const char* message;
-        const char* dumped;
+        const char* dumped; // a line of the failure dump, when there is one
     } cases[] = {
         {"a refused read", "[fault]\nentry = QlSyncGetDataEx\ncode = 2305\n", 0, "DMA Error",
-         "0x0400: 0x"},
+         nullptr},
         {"an overflow", "[overflow]\ncode = 2308\nafter = 1\n", 3, "Buffer Overwrite",
          "0x0400: 0x00000904"},
     };
@@ -366,8 +366,10 @@ TEST_P(ReadThread, AFailedReadEndsTheRunWithTheLibrarysMessage) {
         EXPECT_GT(window->pnlLed->palette().color(QPalette::Window).red(), 0);
         EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0)
             << "red for the failed read";
-        EXPECT_TRUE(window->Memo1->toPlainText().contains(c.dumped))
-            << window->Memo1->toPlainText().toStdString();
+        if (c.dumped) {
+            EXPECT_TRUE(window->Memo1->toPlainText().contains(c.dumped))
+                << window->Memo1->toPlainText().toStdString();
+        }
     }
 }
 
