@@ -89,8 +89,12 @@ void readCorrections(uint32_t group, TGroupConfig& config, const CallCheck& chec
 
 } // namespace
 
+QString RateText(double rate) {
+    return formatFloatPattern(QStringLiteral("0.##########"), rate);
+}
+
 TRateRatio RateRatio(float rate) {
-    const QString text = formatFloatPattern(QStringLiteral("0.##########"), typedValue(rate));
+    const QString text = RateText(typedValue(rate));
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     TRateRatio ratio;
     if (point >= 0)

@@ -27,8 +27,12 @@ struct TGroupSettings {
     uint32_t modelNo = 0;      // data-acquisition program: the selected board, for its range
 };
 
+// A rate as the window shows it: up to ten decimals, none trailing.
+QString RateText(double rate);
+
 // A data-acquisition rate as a whole numerator over a power of ten, taken from the
-// decimals the rate was typed with, so that 0.1 is 1/10 and not its binary approximation.
+// decimals the rate was typed with (as RateText writes them), so that 0.1 is 1/10 and not
+// its binary approximation.
 struct TRateRatio {
     double numerator = 0;
     int32_t divisor = 1;

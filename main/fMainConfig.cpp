@@ -8,7 +8,6 @@
 #include "board/ParamIds.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
-#include "platform/NumberFormat.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +21,6 @@
 #include <optional>
 
 namespace {
-
-const QString kRateFormat = QStringLiteral("0.##########");
 
 // Reads a typed float as the user's locale or the C locale writes it.
 std::optional<float> toFloat(const QString& text) {
@@ -65,7 +62,7 @@ void TfrmMain::btnConfigClick() {
     if (config.timerSourceMissing)
         dialogs().showMessage(this, QStringLiteral("Timer source not Assigned"));
     SetUpPages(config.counterChannels);
-    lblSetSampleRate->setText(formatFloatPattern(kRateFormat, config.rate));
+    lblSetSampleRate->setText(RateText(config.rate));
     if (isDsa()) {
         lblPossibleSr->setText(lblSetSampleRate->text());
         for (const QString& line : config.memo)
@@ -86,8 +83,8 @@ void TfrmMain::txtSamplingRateKeyPress() {
     if (!rate) return dialogs().showMessage(this, QStringLiteral("Convertion Error"));
     const auto group = uint32_t(SyncBoardNo);
     Check(QlSyncSetParam(group, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(*rate)));
-    lblSetSampleRate->setText(formatFloatPattern(
-        kRateFormat, std::bit_cast<float>(ReadParam(group, QlParam::SampleRateFloat))));
+    lblSetSampleRate->setText(
+        RateText(std::bit_cast<float>(ReadParam(group, QlParam::SampleRateFloat))));
 }
 
 void TfrmMain::btCheckPossibleSrClick() {
@@ -96,5 +93,5 @@ void TfrmMain::btCheckPossibleSrClick() {
     if (!wanted) return dialogs().showMessage(this, QStringLiteral("Convertion Error"));
     uint32_t possible = 0;
     Check(QlSampleRateCheck(uint32_t(SyncBoardNo), std::bit_cast<uint32_t>(*wanted), &possible));
-    lblPossibleSr->setText(formatFloatPattern(kRateFormat, std::bit_cast<float>(possible)));
+    lblPossibleSr->setText(RateText(std::bit_cast<float>(possible)));
 }
