@@ -260,48 +260,39 @@ void setBoard(BoardDef& b, int line, const std::string& key, const std::string& 
     }
 }
 
-// A section of the text: its heading, and what each key of it sets. A heading that repeats
-// adds another entry to its list (boards, faults, ...); [clock] and [store] set one record.
+// A section of the text: its heading, what the heading opens, and what each key of it sets.
+// A heading that repeats adds another entry to its list (boards, faults, ...); [clock] and
+// [store] set one record.
 struct Section {
     const char* heading;
     void (*open)(SimConfig& c);
     void (*set)(SimConfig& c, int line, const std::string& key, const std::string& value);
 };
 
-template <class Def> void addTo(std::vector<Def>& list) {
-    list.emplace_back();
+template <auto List> void addEntry(SimConfig& c) {
+    (c.*List).emplace_back();
+}
+
+template <auto List, auto Set>
+void setLast(SimConfig& c, int line, const std::string& key, const std::string& value) {
+    Set((c.*List).back(), line, key, value);
+}
+
+void noEntry(SimConfig&) {}
+
+void setStoreOf(SimConfig& c, int line, const std::string& key, const std::string& value) {
+    setStore(c.store, line, key, value);
 }
 
 const Section kSections[] = {
-    {"[board]", [](SimConfig& c) { addTo(c.boards); },
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setBoard(c.boards.back(), line, k, v);
-     }},
-    {"[fault]", [](SimConfig& c) { addTo(c.faults); },
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setFault(c.faults.back(), line, k, v);
-     }},
-    {"[clock]", [](SimConfig&) {}, setClock},
-    {"[overflow]", [](SimConfig& c) { addTo(c.overflows); },
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setOverflow(c.overflows.back(), line, k, v);
-     }},
-    {"[flash]", [](SimConfig& c) { addTo(c.flashes); },
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setFlash(c.flashes.back(), line, k, v);
-     }},
-    {"[cable]", [](SimConfig& c) { addTo(c.cables); },
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setCable(c.cables.back(), line, k, v);
-     }},
-    {"[can fault]", [](SimConfig& c) { addTo(c.canFaults); },
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setCanFault(c.canFaults.back(), line, k, v);
-     }},
-    {"[store]", [](SimConfig&) {},
-     [](SimConfig& c, int line, const std::string& k, const std::string& v) {
-         setStore(c.store, line, k, v);
-     }},
+    {"[board]", addEntry<&SimConfig::boards>, setLast<&SimConfig::boards, setBoard>},
+    {"[fault]", addEntry<&SimConfig::faults>, setLast<&SimConfig::faults, setFault>},
+    {"[clock]", noEntry, setClock},
+    {"[overflow]", addEntry<&SimConfig::overflows>, setLast<&SimConfig::overflows, setOverflow>},
+    {"[flash]", addEntry<&SimConfig::flashes>, setLast<&SimConfig::flashes, setFlash>},
+    {"[cable]", addEntry<&SimConfig::cables>, setLast<&SimConfig::cables, setCable>},
+    {"[can fault]", addEntry<&SimConfig::canFaults>, setLast<&SimConfig::canFaults, setCanFault>},
+    {"[store]", noEntry, setStoreOf},
 };
 
 } // namespace
