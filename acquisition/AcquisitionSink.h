@@ -1,7 +1,7 @@
 #pragma once
 
 // What a reading thread or the position monitor may do to the window that started it. The
-// window implements it with a mailbox its steady timer empties; tests implement it with a
+// window implements it with a mailbox its apply timer empties; tests implement it with a
 // recorder. Every member is called from the worker's thread and must not wait for the
 // window's thread.
 

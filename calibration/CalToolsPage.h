@@ -88,8 +88,19 @@ private:
     void WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bSubBoard, bool bClearAll);
     bool Restore(const TBoardInfo& info, const TEepromBackup& backup);
     bool RestoreCalibration(const TBoardInfo& info, const TEepromBackup& backup);
+    bool RestoreFailed(uint32_t board, const QString& what);
     void ReadTestDsa(uint32_t board);
     void ReadTestDaq(uint32_t board);
+    // The test write: the board's channels, the calibration modes it writes, the ICP
+    // amplifier modes besides them, and the variant word the dynamic-signal board reports.
+    struct TTestWrite {
+        int32_t channels = 0;
+        uint32_t modes = 0;
+        bool icp = false;
+        uint32_t variant = 0;
+    };
+    TEepromBackup TestWriteBackup(const TBoardInfo& info, const TTestWrite& w);
+    void WriteNeutralCalibration(uint32_t board, const TTestWrite& w);
     void EditAdjustment(const TBoardInfo& info, bool expansion);
 
     ToolHost& FHost;

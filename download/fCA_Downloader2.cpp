@@ -105,7 +105,7 @@ TfrmCaDownloader2::TfrmCaDownloader2(QWidget* parent) : QDialog(parent) {
 
     FTimer = new QTimer(this);
     FTimer->setSingleShot(true);
-    connect(FTimer, &QTimer::timeout, this, [this] { runGuarded(this, [this] { OnTimeout(); }); });
+    onSignal(this, FTimer, &QTimer::timeout, [this] { OnTimeout(); });
 
     onSignal(this, btnSend, &QPushButton::clicked, [this] { btnSendClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
@@ -177,10 +177,8 @@ void TfrmCaDownloader2::btnSendClick() {
         Comm.reset();
         return dialogs().showError(this, QStringLiteral("Cannot open CommPort %1").arg(port));
     }
-    connect(Comm.get(), &SerialDownloadLink::readyRead, this,
-            [this] { runGuarded(this, [this] { OnReadyRead(); }); });
-    connect(Comm.get(), &SerialDownloadLink::drained, this,
-            [this] { runGuarded(this, [this] { OnDrained(); }); });
+    onSignal(this, Comm.get(), &SerialDownloadLink::readyRead, [this] { OnReadyRead(); });
+    onSignal(this, Comm.get(), &SerialDownloadLink::drained, [this] { OnDrained(); });
     Comm->readAll(); // what the device said before this run
     btnSend->setEnabled(false);
     btnStop->setEnabled(true);

@@ -78,8 +78,7 @@ TfrmFwDownloadDlg::TfrmFwDownloadDlg(ToolHost& host, QWidget* parent)
 
     FReportTimer = new QTimer(this);
     FReportTimer->setInterval(15);
-    connect(FReportTimer, &QTimer::timeout, this,
-            [this] { runGuarded(this, [this] { ApplyReport(); }); });
+    onSignal(this, FReportTimer, &QTimer::timeout, [this] { ApplyReport(); });
     setWindowKeys(this);
 }
 

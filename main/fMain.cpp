@@ -4,6 +4,7 @@
 #include "acquisition/ReadThread.h"
 #include "board/BoardLibrary.h"
 #include "main/WindowHost.h"
+#include "platform/ApplyTimer.h"
 #include "platform/Dialogs.h"
 #include "platform/EventObject.h"
 #include "platform/LogView.h"
@@ -46,10 +47,8 @@ TfrmMain::TfrmMain(Program program, QWidget* parent) : QMainWindow(parent), FPro
     setUpCharts();
     ReadSettings();
     RefreshRunOptions();
-    FApplyTimer = new QTimer(this);
-    FApplyTimer->setInterval(15);
-    connect(FApplyTimer, &QTimer::timeout, this, &TfrmMain::ApplyPendingPass);
-    FApplyTimer->start();
+    makeApplyTimer(
+        this, "tmrApply", 15, [this] { ApplyPendingPass(); }, FPending);
 }
 
 TfrmMain::~TfrmMain() {

@@ -38,7 +38,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTimer;
 class QTableWidget;
 class TAcqThread;
 class TCalToolsPage;
@@ -442,10 +441,9 @@ private:
         void merge(TPending&& later);
         std::size_t backlog() const { return pass ? pass->backlog() : 0; }
     };
-    HandOver<TPending> FPending;
-    // Applies what the threads handed over, at a steady pace: posting an event per
+    // Applied by a timer at a steady pace while anything waits: posting an event per
     // hand-over would let a fast acquisition crowd out the window's own timers.
-    QTimer* FApplyTimer = nullptr;
+    HandOver<TPending> FPending;
     qint64 FStartTicks = 0;
 
     // The axis range editor over Chart1 and the series lists' drawing and signals.

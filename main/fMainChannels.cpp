@@ -6,6 +6,7 @@
 #include "board/Registers.h"
 #include "main/fMain.h"
 
+#include "acquisition/GroupConfig.h"
 #include "board/BoardLibrary.h"
 #include "platform/Dialogs.h"
 #include "setup/CheckListBox.h"
@@ -241,19 +242,8 @@ void RestoreRegistered(TfrmMain& w) {
 } // namespace
 
 void TfrmMain::ReadCounterSetup(int32_t ch, bool property) {
-    const auto group = uint32_t(SyncBoardNo);
-    const auto c = uint32_t(ch);
-    ChannelTables.reserveCounters(FProgram, size_t(ch) + 1);
-    if (isDsa()) {
-        auto& entry = ChannelTables.CTRDsa[size_t(ch)];
-        Check(QlSyncGetChannelCTRDsa(group, c, &entry.ChannelCTR));
-        if (property) Check(QlSyncGetChannelPropCTRDsa(group, c, &entry.PropCTR));
-    } else {
-        auto& entry = ChannelTables.CTRDaq[size_t(ch)];
-        Check(QlSyncGetChannelCTRDaq(group, c, &entry.ChannelCTR));
-        if (property) Check(QlSyncGetChannelPropCTRDaq(group, c, &entry.PropCTR));
-        Check(QlSyncGetChannelPropSuperCTR(group, c, &entry.PropSuperCTR));
-    }
+    ::ReadCounterSetup(FProgram, SyncBoardNo, ChannelTables, ch, property,
+                       [this](bool success) { Check(success); });
 }
 
 void TfrmMain::btnChannelClick() {

@@ -157,23 +157,20 @@ void TfrmMain::buildChartPageInput() {
 
     lstSeriesList->setItemDelegate(new SeriesKeyDelegate(*Chart1, lstSeriesList));
     lstSeriesList->setUniformItemSizes(true);
-    connect(lstSeriesList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        runGuarded(this, [this, item] { lstSeriesListClickCheck(lstSeriesList->row(item)); });
-    });
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == PageCounter) runGuarded(this, [this] { TabSheet2Show(); });
+    onSignal(this, lstSeriesList, &QListWidget::itemChanged,
+             [this](QListWidgetItem* item) { lstSeriesListClickCheck(lstSeriesList->row(item)); });
+    onSignal(this, PageControl, &QTabWidget::currentChanged, [this](int index) {
+        if (index == PageCounter) TabSheet2Show();
     });
     if (!Chart2) return;
     lstFFTSeries->setItemDelegate(new SeriesKeyDelegate(*Chart2, lstFFTSeries));
     lstFFTSeries->setUniformItemSizes(true);
-    connect(lstFFTSeries, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        runGuarded(this, [this, item] { lstFFTSeriesClickCheck(lstFFTSeries->row(item)); });
+    onSignal(this, lstFFTSeries, &QListWidget::itemChanged,
+             [this](QListWidgetItem* item) { lstFFTSeriesClickCheck(lstFFTSeries->row(item)); });
+    onSignal(this, lstFFTSeries, &QListWidget::currentRowChanged, [this](int row) {
+        if (row >= 0) lstFFTSeriesClick(row);
     });
-    connect(lstFFTSeries, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) runGuarded(this, [this, row] { lstFFTSeriesClick(row); });
-    });
-    connect(btSelectAllFFT, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btSelectAllFFTClick(); }); });
+    onSignal(this, btSelectAllFFT, &QPushButton::clicked, [this] { btSelectAllFFTClick(); });
 }
 
 void TfrmMain::SetUpPages() {

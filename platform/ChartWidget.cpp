@@ -3,6 +3,7 @@
 #include "platform/ChartReduce.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberFormat.h"
+#include "platform/WindowKit.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -40,6 +41,9 @@ constexpr std::array<QRgb, 10> kPalette = {
 constexpr int kPad = 6;        // space around the chart's parts
 constexpr int kTickLength = 4; // tick marks outside the plot
 constexpr int kLegendKey = 16; // length of a legend's colour key
+const QColor kTextColor(Qt::black);
+const QColor kGridColor(0xe0, 0xe0, 0xe0);
+const QColor kFrameColor(0x60, 0x60, 0x60);
 // The raster engine misbehaves far outside the device; points beyond a plot edge only need
 // to keep the direction of the line that leaves it.
 constexpr double kCoordLimit = 1.0e5;
@@ -482,29 +486,23 @@ void TChart::drawSeries(QPainter& painter, const Series& s, const QRect& plot, d
         painter.drawPolyline(m_points.data(), int(count));
 }
 
-void TChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(rect(), Qt::white);
-
+TChart::PaintLayout TChart::paintLayout() const {
     const QFontMetrics fm = fontMetrics();
     QFont titleFont = font();
     titleFont.setBold(true);
     const QFontMetrics titleFm(titleFont);
-    const QColor textColor(Qt::black);
-    const QColor gridColor(0xe0, 0xe0, 0xe0);
-    const QColor frameColor(0x60, 0x60, 0x60);
-
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    displayRanges(xMin, xMax, yMin, yMax);
+    PaintLayout l;
+    displayRanges(l.xMin, l.xMax, l.yMin, l.yMax);
 
     // Vertical layout first: it depends only on font heights.
     const bool showTitle = m_titleVisible && !m_title.isEmpty();
     int top = kPad;
-    if (showTitle)
+    if (showTitle) {
+        l.title = QRect(0, kPad, width(), titleFm.height());
         top += titleFm.height() + kPad;
-    else
+    } else {
         top += fm.height() / 2; // room for the upper half of the top value label
+    }
     // Value labels below the plot start clear of the lowest left-axis label, which is centred
     // on the bottom edge.
     const int xLabelGap = std::max(kTickLength + 2, fm.height() / 2 + 2);
@@ -512,9 +510,9 @@ void TChart::paintEvent(QPaintEvent*) {
     if (!m_bottomAxis.title().isEmpty()) bottomMargin += fm.height() + 2;
     const int plotHeight = height() - top - bottomMargin;
 
-    const Ticks yTicks = makeTicks(m_leftAxis, yMin, yMax, std::max(plotHeight, 1), false, fm);
+    l.yTicks = makeTicks(m_leftAxis, l.yMin, l.yMax, std::max(plotHeight, 1), false, fm);
 
-    int left = kPad + yTicks.widest + kTickLength + 3;
+    int left = kPad + l.yTicks.widest + kTickLength + 3;
     if (!m_leftAxis.title().isEmpty()) left += fm.height() + kPad;
 
     int legendWidth = 0;
@@ -526,73 +524,108 @@ void TChart::paintEvent(QPaintEvent*) {
     }
     // The end labels are centred on the ends of the axis.
     const int halfFirst =
-        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), xMin)) / 2 + 4;
+        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), l.xMin)) / 2 + 4;
     const int halfLast =
-        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), xMax)) / 2 + 4;
+        fm.horizontalAdvance(formatFloatPattern(m_bottomAxis.labelFormat(), l.xMax)) / 2 + 4;
     int right = std::max(kPad, halfLast);
     if (legendWidth > 0) right += legendWidth + kPad;
     left = std::max(left, kPad + halfFirst);
     const int plotWidth = width() - left - right;
+    if (plotWidth < 8 || plotHeight < 8) return l;
 
-    if (showTitle) {
+    l.plot = QRect(left, top, plotWidth, plotHeight);
+    l.xTicks = makeTicks(m_bottomAxis, l.xMin, l.xMax, plotWidth, true, fm);
+    l.xLabelTop = l.plot.bottom() + xLabelGap;
+
+    // Legend: as many entries as fit beside the plot.
+    if (legendWidth > 0) {
+        l.legendLine = fm.height() + 2;
+        const int fitting = std::max(0, (plotHeight - kPad) / l.legendLine);
+        l.legendEntries = std::min(fitting, seriesCount());
+        if (l.legendEntries > 0)
+            l.legend = QRect(width() - kPad - legendWidth, top, legendWidth,
+                             l.legendEntries * l.legendLine + kPad);
+    }
+    return l;
+}
+
+void TChart::paintEvent(QPaintEvent*) {
+    const PaintLayout l = paintLayout();
+    m_plotRect = l.plot;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect(), Qt::white);
+    const QFontMetrics fm = fontMetrics();
+
+    if (!l.title.isEmpty()) {
+        QFont titleFont = font();
+        titleFont.setBold(true);
         painter.setFont(titleFont);
-        painter.setPen(textColor);
-        painter.drawText(QRect(0, kPad, width(), titleFm.height()), Qt::AlignCenter, m_title);
+        painter.setPen(kTextColor);
+        painter.drawText(l.title, Qt::AlignCenter, m_title);
         painter.setFont(font());
     }
-    if (plotWidth < 8 || plotHeight < 8) {
-        m_plotRect = QRect();
-        return;
-    }
-    const QRect plot(left, top, plotWidth, plotHeight);
-    m_plotRect = plot;
+    if (l.plot.isEmpty()) return;
 
-    const Ticks xTicks = makeTicks(m_bottomAxis, xMin, xMax, plotWidth, true, fm);
-    const double sx = (plotWidth - 1) / (xMax - xMin);
-    const double sy = (plotHeight - 1) / (yMax - yMin);
-    const auto xPixel = [&](double v) { return int(std::lround(plot.left() + (v - xMin) * sx)); };
-    const auto yPixel = [&](double v) { return int(std::lround(plot.bottom() - (v - yMin) * sy)); };
+    drawAxes(painter, l, fm);
+    // Series, cut at the plot edges.
+    painter.save();
+    painter.setClipRect(l.plot);
+    for (const Series& s : m_series)
+        if (s.visible) drawSeries(painter, s, l.plot, l.xMin, l.xMax, l.yMin, l.yMax);
+    painter.restore();
+    drawLegend(painter, l, fm);
+    if (m_overlays) drawOverlays(painter, l.plot, fm);
+}
+
+void TChart::drawAxes(QPainter& painter, const PaintLayout& l, const QFontMetrics& fm) const {
+    const QRect& plot = l.plot;
+    const double sx = (plot.width() - 1) / (l.xMax - l.xMin);
+    const double sy = (plot.height() - 1) / (l.yMax - l.yMin);
+    const auto xPixel = [&](double v) { return int(std::lround(plot.left() + (v - l.xMin) * sx)); };
+    const auto yPixel = [&](double v) {
+        return int(std::lround(plot.bottom() - (v - l.yMin) * sy));
+    };
 
     // Grid and ticks.
-    QPen pen(gridColor, 1);
+    QPen pen(kGridColor, 1);
     pen.setCosmetic(true);
     painter.setPen(pen);
-    for (const double v : xTicks.values) {
+    for (const double v : l.xTicks.values) {
         const int px = xPixel(v);
         painter.drawLine(px, plot.top(), px, plot.bottom());
     }
-    for (const double v : yTicks.values) {
+    for (const double v : l.yTicks.values) {
         const int py = yPixel(v);
         painter.drawLine(plot.left(), py, plot.right(), py);
     }
-    pen.setColor(frameColor);
+    pen.setColor(kFrameColor);
     painter.setPen(pen);
     painter.drawRect(plot.adjusted(-1, -1, 0, 0));
-    for (const double v : xTicks.values) {
+    for (const double v : l.xTicks.values) {
         const int px = xPixel(v);
         painter.drawLine(px, plot.bottom() + 1, px, plot.bottom() + kTickLength);
     }
-    for (const double v : yTicks.values) {
+    for (const double v : l.yTicks.values) {
         const int py = yPixel(v);
         painter.drawLine(plot.left() - kTickLength - 1, py, plot.left() - 2, py);
     }
 
     // Labels.
-    painter.setPen(textColor);
-    const int xLabelTop = plot.bottom() + xLabelGap;
-    for (std::size_t i = 0; i < xTicks.values.size(); ++i) {
-        const int px = xPixel(xTicks.values[i]);
-        const int w = fm.horizontalAdvance(xTicks.labels[i]);
-        painter.drawText(px - w / 2, xLabelTop + fm.ascent(), xTicks.labels[i]);
+    painter.setPen(kTextColor);
+    for (std::size_t i = 0; i < l.xTicks.values.size(); ++i) {
+        const int px = xPixel(l.xTicks.values[i]);
+        const int w = fm.horizontalAdvance(l.xTicks.labels[i]);
+        painter.drawText(px - w / 2, l.xLabelTop + fm.ascent(), l.xTicks.labels[i]);
     }
     const int yLabelRight = plot.left() - kTickLength - 3;
-    for (std::size_t i = 0; i < yTicks.values.size(); ++i) {
-        const int py = yPixel(yTicks.values[i]);
-        const int w = fm.horizontalAdvance(yTicks.labels[i]);
-        painter.drawText(yLabelRight - w, py - fm.height() / 2 + fm.ascent(), yTicks.labels[i]);
+    for (std::size_t i = 0; i < l.yTicks.values.size(); ++i) {
+        const int py = yPixel(l.yTicks.values[i]);
+        const int w = fm.horizontalAdvance(l.yTicks.labels[i]);
+        painter.drawText(yLabelRight - w, py - fm.height() / 2 + fm.ascent(), l.yTicks.labels[i]);
     }
     if (!m_bottomAxis.title().isEmpty()) {
-        const QRect r(plot.left(), xLabelTop + fm.height() + 2, plot.width(), fm.height());
+        const QRect r(plot.left(), l.xLabelTop + fm.height() + 2, plot.width(), fm.height());
         painter.drawText(r, Qt::AlignHCenter | Qt::AlignTop, m_bottomAxis.title());
     }
     if (!m_leftAxis.title().isEmpty()) {
@@ -603,39 +636,24 @@ void TChart::paintEvent(QPaintEvent*) {
         painter.drawText(r, Qt::AlignHCenter | Qt::AlignTop, m_leftAxis.title());
         painter.restore();
     }
+}
 
-    // Series, cut at the plot edges.
-    painter.save();
-    painter.setClipRect(plot);
-    for (const Series& s : m_series)
-        if (s.visible) drawSeries(painter, s, plot, xMin, xMax, yMin, yMax);
-    painter.restore();
-
-    // Legend: as many entries as fit beside the plot.
-    if (legendWidth > 0) {
-        const int lineHeight = fm.height() + 2;
-        const int fitting = std::max(0, (plot.height() - kPad) / lineHeight);
-        const int shown = std::min(fitting, seriesCount());
-        if (shown > 0) {
-            const QRect box(width() - kPad - legendWidth, plot.top(), legendWidth,
-                            shown * lineHeight + kPad);
-            painter.setPen(frameColor);
-            painter.setBrush(Qt::white);
-            painter.drawRect(box);
-            painter.setBrush(Qt::NoBrush);
-            for (int i = 0; i < shown; ++i) {
-                const Series& s = m_series[std::size_t(i)];
-                const int y = box.top() + kPad / 2 + i * lineHeight;
-                const int mid = y + lineHeight / 2;
-                painter.fillRect(box.left() + kPad, mid - 1, kLegendKey, 3, s.color);
-                painter.setPen(s.visible ? textColor : QColor(Qt::gray));
-                painter.drawText(box.left() + 2 * kPad + kLegendKey, y + 1 + fm.ascent(),
-                                 seriesLabel(std::size_t(i)));
-            }
-        }
+void TChart::drawLegend(QPainter& painter, const PaintLayout& l, const QFontMetrics& fm) const {
+    if (l.legendEntries <= 0) return;
+    const QRect& box = l.legend;
+    painter.setPen(kFrameColor);
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < l.legendEntries; ++i) {
+        const Series& s = m_series[std::size_t(i)];
+        const int y = box.top() + kPad / 2 + i * l.legendLine;
+        const int mid = y + l.legendLine / 2;
+        painter.fillRect(box.left() + kPad, mid - 1, kLegendKey, 3, s.color);
+        painter.setPen(s.visible ? kTextColor : QColor(Qt::gray));
+        painter.drawText(box.left() + 2 * kPad + kLegendKey, y + 1 + fm.ascent(),
+                         seriesLabel(std::size_t(i)));
     }
-
-    if (m_overlays) drawOverlays(painter, plot, fm);
 }
 
 void TChart::drawOverlays(QPainter& painter, const QRect& plot, const QFontMetrics& fm) const {
@@ -790,8 +808,7 @@ void TChart::leaveEvent(QEvent* event) {
 void TChart::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     const auto add = [&](const QString& text, const std::function<void()>& handler) {
-        connect(menu.addAction(text), &QAction::triggered, this,
-                [this, handler] { runGuarded(this, handler); });
+        onSignal(this, menu.addAction(text), &QAction::triggered, handler);
     };
     add(tr("Auto range"), [this] { autoRange(); });
     add(tr("Auto range values only"), [this] { autoRange(Qt::Vertical); });

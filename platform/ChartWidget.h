@@ -139,6 +139,17 @@ public:
     // either end. An axis without such data keeps its range.
     void autoRange(Qt::Orientations axes = Qt::Horizontal | Qt::Vertical);
 
+    // Where a paint puts the chart's parts at the widget's size, font and content, in widget
+    // coordinates: empty where a part is not shown (the plot when there is no room for it),
+    // and as many legend entries as fit beside the plot.
+    struct Layout {
+        QRect title;
+        QRect plot;
+        QRect legend;
+        int legendEntries = 0;
+    };
+    Layout partsLayout() const { return paintLayout(); }
+
     // The plot as last painted, in widget coordinates; empty before the first paint.
     QRect plotArea() const { return m_plotRect; }
     // The crosshair's text: "x: <x> <bottom title>" and "y: <value> <left title>" on two
@@ -197,6 +208,17 @@ private:
         std::vector<QString> labels;
         int widest = 0;
     };
+
+    // The layout with what painting needs besides the rectangles.
+    struct PaintLayout : Layout {
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        Ticks xTicks, yTicks;
+        int xLabelTop = 0; // the value labels below the plot
+        int legendLine = 0;
+    };
+    PaintLayout paintLayout() const;
+    void drawAxes(QPainter& painter, const PaintLayout& l, const QFontMetrics& fm) const;
+    void drawLegend(QPainter& painter, const PaintLayout& l, const QFontMetrics& fm) const;
 
     Series& series(int index);
     const Series& series(int index) const;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 class QCheckBox;
@@ -27,13 +28,19 @@ template <class T, class... Args> T* named(const char* name, Args&&... args) {
 }
 
 // Connects a signal to a handler that runs inside the general error handler: an error the
-// handler raises is shown in a box over `window` and goes no further. The connection ends
-// with `window`.
+// handler raises is shown in a box over `window` and goes no further. The handler gets the
+// signal's arguments, or none when it takes none. The connection ends with `window`.
 template <class Sender, class Signal, class Handler>
 QMetaObject::Connection onSignal(QWidget* window, Sender* sender, Signal signal, Handler handler) {
-    return QObject::connect(sender, signal, window, [window, handler = std::move(handler)] {
-        runGuarded(window, handler);
-    });
+    return QObject::connect(
+        sender, signal, window, [window, handler = std::move(handler)](const auto&... args) {
+            runGuarded(window, [&] {
+                if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                    handler(args...);
+                else
+                    handler();
+            });
+        });
 }
 
 // A check box that shows a state the user reads but does not change.

@@ -135,7 +135,7 @@ TfrmReadWriteReg::TfrmReadWriteReg(Program program, QWidget* parent)
 
     FWatchTimer = new QTimer(this);
     FWatchTimer->setInterval(15);
-    connect(FWatchTimer, &QTimer::timeout, this, [this] { ApplyWatchEnd(); });
+    onSignal(this, FWatchTimer, &QTimer::timeout, [this] { ApplyWatchEnd(); });
 
     // Creation.
     FBarNo = 0;

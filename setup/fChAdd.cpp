@@ -132,15 +132,13 @@ TfrmChAdd::TfrmChAdd(Program program, ToolHost& host, QWidget* parent)
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnSelectAll, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnSelectAllClick(); }); });
+    onSignal(this, btnSelectAll, &QPushButton::clicked, [this] { btnSelectAllClick(); });
     onSignal(this, lstChannelListAI, &QListWidget::currentRowChanged,
              [this] { lstChannelListAIClick(); });
     onSignal(this, cmbGain, &QComboBox::currentIndexChanged, [this] { cmbGainChange(); });
-    connect(btnSetAllChannelsAI, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnSetAllChannelsAIClick(); }); });
-    connect(btnApplyAI, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { btnApplyAIClick(); }); });
+    onSignal(this, btnSetAllChannelsAI, &QPushButton::clicked,
+             [this] { btnSetAllChannelsAIClick(); });
+    onSignal(this, btnApplyAI, &QPushButton::clicked, [this] { btnApplyAIClick(); });
     if (isDsa()) {
         using E = dsa::TChannelEntryAI;
         onSignal(this, cmbAcFreqCh, &QComboBox::currentIndexChanged,

@@ -312,9 +312,8 @@ void TfrmChAdd::buildCTRPage(QWidget* page) {
 void TfrmChAdd::connectCTRPage() {
     onSignal(this, lstChannelListCTR, &QListWidget::currentRowChanged,
              [this] { lstChannelListCTRClick(); });
-    connect(lstChannelListCTR, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        runGuarded(this, [this, item] { CounterItemTicked(lstChannelListCTR->row(item)); });
-    });
+    onSignal(this, lstChannelListCTR, &QListWidget::itemChanged,
+             [this](QListWidgetItem* item) { CounterItemTicked(lstChannelListCTR->row(item)); });
     onSignal(this, cmbCounterType, &QComboBox::activated, [this] { cmbCounterTypeChange(); });
     onSignal(this, PageControl, &QTabWidget::currentChanged, [this] { PageControlChange(); });
 

@@ -4,6 +4,7 @@
 #include "acquisition/ToolHost.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
+#include "platform/ApplyTimer.h"
 #include "platform/Convert.h"
 #include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -80,10 +80,8 @@ TfrmCanTerm::TfrmCanTerm(ToolHost& host, TBoardInfo* boardInfo, QWidget* parent)
     layout->addWidget(PageControl, 1);
     layout->addLayout(closeRow);
 
-    FTimer = new QTimer(this);
-    FTimer->setInterval(kApplyMs);
-    connect(FTimer, &QTimer::timeout, this,
-            [this] { runGuarded(this, [this] { ApplyPending(); }); });
+    makeApplyTimer(
+        this, "tmrApply", kApplyMs, [this] { ApplyPending(); }, FReadOut, FWriteOut);
 
     onSignal(this, lstChannelListCAN, &QListWidget::currentRowChanged,
              [this] { lstChannelListCANClick(); });
@@ -312,7 +310,6 @@ void TfrmCanTerm::SetCurrBoardNo(int32_t value) {
 
 void TfrmCanTerm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FTimer->start();
     if (!FFirst) return;
     FFirst = false;
     runGuarded(this, [this] { FirstActivation(); });

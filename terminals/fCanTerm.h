@@ -27,7 +27,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QTreeWidget;
 class QWidget;
 class ToolHost;
@@ -58,7 +57,8 @@ public:
     void btnWriteStartClick();
     void btnWriteStopClick();
 
-    // Applies what the threads handed over (the window's timer does this every 15 ms).
+    // Applies what the threads handed over (the window's timer does this every 15 ms while
+    // anything waits).
     void ApplyPending();
 
     const TReadThreadCAN* ReadThread() const { return FReadThread; }
@@ -144,5 +144,4 @@ private:
     TCanReadOptionsBox FReadOptions;
     HandOver<TCanReadState> FReadOut;
     HandOver<TCanWriteState> FWriteOut;
-    QTimer* FTimer;
 };

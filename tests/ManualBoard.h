@@ -35,3 +35,22 @@ inline bool advanceBlocks(uint32_t blocks) {
         reinterpret_cast<const void*>(QlSyncStart.function), "QlSimAdvanceBlocks");
     return hook && hook(0, blocks);
 }
+
+// Registers counter `ch` of the group led by board 0: counting as `kind`, on the timebase
+// `transferMode` selects (0..3: 80, 40, 20, 10 MHz), with its sub-counter when `sub` (the
+// dynamic-signal boards choose it here).
+inline bool addCounter(Program program, uint32_t ch, int32_t kind, int32_t transferMode = 0,
+                       bool sub = false) {
+    if (program == Program::Dsa) {
+        dsa::TQlChannelCTR r{};
+        r.Kind = kind;
+        r.TransferMode = transferMode;
+        r.SelectMainCTR = 1;
+        r.SelectSubCTR = sub ? 1 : 0;
+        return QlSyncAddChannelCTRDsa(0, ch, &r);
+    }
+    daq::TQlChannelCTR r{};
+    r.Kind = kind;
+    r.TransferMode = transferMode;
+    return QlSyncAddChannelCTRDaq(0, ch, &r);
+}

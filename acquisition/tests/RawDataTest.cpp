@@ -2,6 +2,7 @@
 #include "acquisition/BitsToText.h"
 #include "acquisition/ChannelTables.h"
 #include "acquisition/PassUpdate.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QFile>
 #include <QLocale>
@@ -12,8 +13,7 @@
 #include <cstring>
 
 TEST(RawData, ColumnsFollowTheirFormats) {
-    const QLocale previous;
-    QLocale::setDefault(QLocale::c());
+    const LocaleScope locale(QLocale::c());
     TRawLine line;
     line.appendHex(uint16_t(-2), 4);
     line.appendHex(0xABCDEF01u, 8);
@@ -45,7 +45,6 @@ TEST(RawData, ColumnsFollowTheirFormats) {
     di.appendDigital(0xA5, true);
     di.appendDigital(0xA5, false);
     EXPECT_EQ(di.toString(), "000000A5\t0000 0000 0000 0000 0000 0000 1010 0101 \t");
-    QLocale::setDefault(previous);
 }
 
 // The buffer is reused from line to line: a shorter line after a longer one carries nothing of
@@ -65,13 +64,11 @@ TEST(RawData, LinesReuseTheirBufferWithoutLeftovers) {
 }
 
 TEST(RawData, ScaledValuesUseTheLocalesDecimalSeparator) {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German));
+    const LocaleScope locale(QLocale(QLocale::German));
     TRawLine line;
     line.appendScaled(2.5);
     line.appendScaled(-1234.000004, u"<>");
     EXPECT_EQ(line.toString(), " 2,50000-1234<>00000");
-    QLocale::setDefault(previous);
 }
 
 TEST(RawData, BitsToTextGroupsFromTheLeastSignificantBit) {

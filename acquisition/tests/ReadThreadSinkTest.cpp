@@ -120,18 +120,8 @@ protected:
         EXPECT_TRUE(QlSyncClearChannels(0));
         for (uint32_t ch : {0u, 1u})
             EXPECT_TRUE(QlSyncAddChannel(0, ch));
-        for (auto [ch, kind] : {std::pair{0u, 0}, std::pair{1u, 2}}) {
-            if (dsa()) {
-                dsa::TQlChannelCTR r{};
-                r.Kind = kind;
-                r.SelectMainCTR = 1;
-                EXPECT_TRUE(QlSyncAddChannelCTRDsa(0, ch, &r));
-            } else {
-                daq::TQlChannelCTR r{};
-                r.Kind = kind;
-                EXPECT_TRUE(QlSyncAddChannelCTRDaq(0, ch, &r));
-            }
-        }
+        EXPECT_TRUE(addCounter(program(), 0, 0));
+        EXPECT_TRUE(addCounter(program(), 1, 2));
         TQlChannelDI di{};
         di.Use32bit = 1;
         EXPECT_TRUE(QlSyncAddChannelDI(0, 0, &di));

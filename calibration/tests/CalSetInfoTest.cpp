@@ -1,6 +1,7 @@
 #include "calibration/fCalSetInfo.h"
 
 #include "tests/DialogRecorder.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -73,11 +74,7 @@ protected:
         dialog->pMiscInfo = &record;
         dialog->show();
     }
-    template <class T> T* control(const char* name) {
-        auto* w = dialog->findChild<T*>(QLatin1StringView(name));
-        if (!w) throw std::runtime_error(std::string("no control ") + name);
-        return w;
-    }
+    template <class T> T* control(const char* name) { return &::control<T>(*dialog, name); }
     QLineEdit* edit(const char* name) { return control<QLineEdit>(name); }
     void click(const char* name) { control<QPushButton>(name)->click(); }
 
@@ -133,10 +130,10 @@ TEST_F(CalSetInfo, ControlsPerProgram) {
 }
 
 TEST_F(CalSetInfo, DsaShowsTheStoredDateAsHexAndText) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    open(Program::Dsa);
-    QLocale::setDefault(saved);
+    {
+        const LocaleScope locale(QLocale(QLocale::English, QLocale::UnitedStates));
+        open(Program::Dsa);
+    }
     EXPECT_EQ(edit("txtSubModelNo_High")->text(), "0000");
     EXPECT_EQ(edit("Edit1")->text(), "07E8");
     EXPECT_EQ(edit("Edit2")->text(), "0003");

@@ -1,5 +1,6 @@
 #include "acquisition/BoardInfo.h"
 #include "acquisition/BoardKinds.h"
+#include "board/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,39 @@ ParamReader params(std::map<uint32_t, uint32_t> values) {
 }
 
 std::map<uint32_t, uint32_t> daqDefaults() {
-    return {{262, 0x20000},  {1281, 0}, {1301, 0},       {1302, 0},      {1320, 0},
-            {1282, 0},       {522, 1},  {524, 0x100000}, {1286, 0},      {513, 1},
-            {514, 0x200000}, {1287, 0}, {518, 1},        {519, 0x200000}};
+    return {{QlParam::ExtTriggerWord, 0x20000},
+            {QlParam::ExtTriggerEnable, 0},
+            {QlParam::DioOutput, 0},
+            {QlParam::MultiplexMode, 0},
+            {QlParam::ExtraCtrEnable, 0},
+            {QlParam::ExtClockEnable, 0},
+            {QlParam::ExtClockDivisor, 1},
+            {QlParam::ExtClockMode, 0x100000},
+            {QlParam::ClkOut0Enable, 0},
+            {QlParam::ClkOut0Divisor, 1},
+            {QlParam::ClkOut0Mode, 0x200000},
+            {QlParam::ClkOut1Enable, 0},
+            {QlParam::ClkOut1Divisor, 1},
+            {QlParam::ClkOut1Mode, 0x200000}};
 }
 
 std::map<uint32_t, uint32_t> dsaDefaults() {
     std::map<uint32_t, uint32_t> p = {
-        {1281, 0}, {262, 0x20000},  {1283, 0},      {1301, 0}, {1286, 0}, {514, 0x80000},
-        {513, 1},  {1287, 0},       {519, 0x80000}, {518, 1},  {520, 1},  {1288, 0},
-        {1282, 0}, {524, 0x100000}, {576, 0x80000}, {1320, 0}, {1321, 0}};
+        {QlParam::ExtTriggerEnable, 0},  {QlParam::ExtTriggerWord, 0x20000},
+        {QlParam::PackedDataMode, 0},    {QlParam::DioOutput, 0},
+        {QlParam::ClkOut0Enable, 0},     {QlParam::ClkOut0Mode, 0x80000},
+        {QlParam::ClkOut0Divisor, 1},    {QlParam::ClkOut1Enable, 0},
+        {QlParam::ClkOut1Mode, 0x80000}, {QlParam::ClkOut1Divisor, 1},
+        {QlParam::ClkOut1Multiplier, 1}, {QlParam::ClkOut1UseInternal, 0},
+        {QlParam::ExtClockEnable, 0},    {QlParam::ExtClockMode, 0x100000},
+        {QlParam::AdcSyncMode, 0x80000}, {QlParam::ExtraCtrEnable, 0},
+        {QlParam::ExtPllClockEnable, 0}};
     for (uint32_t k = 0; k < 3; ++k) {
-        p[561 + 3 * k] = 1;
-        p[562 + 3 * k] = 0x80000;
-        p[563 + 3 * k] = 0;
+        p[QlParam::DivSigDivisor(k)] = 1;
+        p[QlParam::DivSigMode(k)] = 0x80000;
+        p[QlParam::DivSigMultiplier(k)] = 0;
     }
-    for (uint32_t id = 1536; id <= 1539; ++id)
+    for (uint32_t id = QlParam::SenseSelect1; id <= QlParam::SenseSelect4; ++id)
         p[id] = 0;
     return p;
 }
@@ -65,10 +83,10 @@ TEST(BoardSettings, DataAcquisitionWordsDecode) {
     };
     for (const auto& c : cases) {
         auto p = daqDefaults();
-        p[262] = c.trigger;
-        p[524] = c.clock;
-        p[514] = c.clkOut;
-        p[1282] = 0xA5A5A501; // a flag with noise above its low byte
+        p[QlParam::ExtTriggerWord] = c.trigger;
+        p[QlParam::ExtClockMode] = c.clock;
+        p[QlParam::ClkOut0Mode] = c.clkOut;
+        p[QlParam::ExtClockEnable] = 0xA5A5A501; // a flag with noise above its low byte
         TBoardInfo info;
         const TBoardSettingWords words = ReadBoardSettings(Program::Daq, info, params(p));
         SCOPED_TRACE(testing::Message()
@@ -92,14 +110,15 @@ TEST(BoardSettings, DataAcquisitionWordsDecode) {
 
 TEST(BoardSettings, DynamicSignalWordsDecode) {
     auto p = dsaDefaults();
-    p[262] = 0x80120000 | 0x100010 | 0x400 | 0x8B000 | 0x3; // isel 0x80020000, output, mode 3
-    p[562] = 0x81080;                                       // MCLK: multiplier, start high
-    p[563] = 4;
-    p[565] = 0x8A010; // another source: divisor, async
-    p[564] = 25;
-    p[514] = 0x8D000 | 0x200004;
-    p[524] = 0x100210 | 0x87000;
-    p[1321] = 1;
+    p[QlParam::ExtTriggerWord] =
+        0x80120000 | 0x100010 | 0x400 | 0x8B000 | 0x3; // isel 0x80020000, output, mode 3
+    p[QlParam::DivSigMode(0)] = 0x81080;               // MCLK: multiplier, start high
+    p[QlParam::DivSigMultiplier(0)] = 4;
+    p[QlParam::DivSigMode(1)] = 0x8A010; // another source: divisor, async
+    p[QlParam::DivSigDivisor(1)] = 25;
+    p[QlParam::ClkOut0Mode] = 0x8D000 | 0x200004;
+    p[QlParam::ExtClockMode] = 0x100210 | 0x87000;
+    p[QlParam::ExtPllClockEnable] = 1;
     TBoardInfo info;
     info.SpecInfo.ModelNo = 0x1210;
     info.SpecInfo.SupportExtPLLClock = true;
@@ -138,13 +157,16 @@ TEST(BoardSettings, OlderDynamicSignalModelsUseTheOlderLayout) {
     // No divided-signal clocks, ADC sync, DIO output or external clock word are read.
     auto p = dsaDefaults();
     for (uint32_t id :
-         {561u, 562u, 563u, 564u, 565u, 566u, 567u, 568u, 569u, 576u, 1301u, 1282u, 524u})
+         {QlParam::DivSigDivisor(0), QlParam::DivSigMode(0), QlParam::DivSigMultiplier(0),
+          QlParam::DivSigDivisor(1), QlParam::DivSigMode(1), QlParam::DivSigMultiplier(1),
+          QlParam::DivSigDivisor(2), QlParam::DivSigMode(2), QlParam::DivSigMultiplier(2),
+          QlParam::AdcSyncMode, QlParam::DioOutput, QlParam::ExtClockEnable, QlParam::ExtClockMode})
         p.erase(id);
-    p[514] = 0x80080 | 0x200002;
-    p[513] = 12;
-    p[519] = 0x200008;
-    p[520] = 3;
-    p[1288] = 1;
+    p[QlParam::ClkOut0Mode] = 0x80080 | 0x200002;
+    p[QlParam::ClkOut0Divisor] = 12;
+    p[QlParam::ClkOut1Mode] = 0x200008;
+    p[QlParam::ClkOut1Multiplier] = 3;
+    p[QlParam::ClkOut1UseInternal] = 1;
     TBoardInfo info;
     info.SpecInfo.ModelNo = 0x121B;
     ASSERT_TRUE(IsOlderModel(info.SpecInfo.ModelNo));
@@ -168,7 +190,7 @@ TEST(BoardSettings, SenseSelectsFollowTheModelBits) {
     } cases[] = {{0x1210, false, false}, {0x1420, true, false}, {0x3420, true, true}};
     for (const auto& c : cases) {
         auto p = dsaDefaults();
-        for (uint32_t id = 1536; id <= 1539; ++id)
+        for (uint32_t id = QlParam::SenseSelect1; id <= QlParam::SenseSelect4; ++id)
             p[id] = 0x77000001;
         TBoardInfo info;
         info.SpecInfo.ModelNo = c.model;

@@ -1,7 +1,9 @@
 #include "main/tests/MainWindowTestSupport.h"
 
+#include "board/ParamIds.h"
 #include "setup/CheckListBox.h"
 #include "setup/fChAdd.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -39,14 +41,6 @@ mode = 0x10002
 ai = 8
 packed = 1
 )";
-
-// Finds a control of the dialog by name; a missing one ends the dialog's handler with an
-// error the test sees as a message.
-template <class T> T& control(QDialog& dialog, const char* name) {
-    T* c = dialog.findChild<T*>(QString::fromLatin1(name));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
-}
 
 TCheckListBox& aiList(QDialog& d) {
     return control<TCheckListBox>(d, "lstChannelListAI");
@@ -357,8 +351,8 @@ TEST_P(ChannelDialog, OnlyApplySelectedAsksTheBoardToTakeOverAtOnce) {
 TEST_P(ChannelDialog, OkWritesTheCounterClockOutputsUnlessTheBoardHoldsThem) {
     const auto params = [] {
         uint32_t enable = 0, high = 0;
-        EXPECT_TRUE(QlGetParam(0, 1318, &enable));
-        EXPECT_TRUE(QlGetParam(0, 529, &high));
+        EXPECT_TRUE(QlGetParam(0, QlParam::CtrClkOut0Enable, &enable));
+        EXPECT_TRUE(QlGetParam(0, QlParam::CtrClkOut0High, &high));
         return std::pair<uint32_t, uint32_t>(enable & 0xFF, high);
     };
     struct Case {

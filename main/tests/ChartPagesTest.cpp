@@ -1,6 +1,7 @@
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "acquisition/BitsToText.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -458,7 +459,7 @@ TEST_P(BottomAxisEditing, EnterAppliesTheValueChartByChart) {
          {},
          false},
     };
-    QLocale::setDefault(QLocale::c());
+    const LocaleScope locale(QLocale::c());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.messages.clear();
@@ -477,7 +478,6 @@ TEST_P(BottomAxisEditing, EnterAppliesTheValueChartByChart) {
             EXPECT_EQ(window->txtAxisValue->text(), c.text);
         }
     }
-    QLocale::setDefault(QLocale::system());
 }
 
 TEST_P(BottomAxisEditing, OtherKeysEditTheText) {

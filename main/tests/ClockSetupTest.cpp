@@ -1,5 +1,8 @@
 #include "main/tests/MainWindowTestSupport.h"
+
+#include "board/ParamIds.h"
 #include "setup/fClkSetup.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,26 +33,28 @@ seq_no = 0x63
 )";
 
 // The clock and trigger parameters of both programs; a program lacks some.
-const uint32_t kClockParams[] = {262, 513, 514, 518, 519, 520, 522,  524,  561,  562,  563, 564,
-                                 565, 566, 567, 568, 569, 576, 1281, 1282, 1286, 1287, 1288};
+const uint32_t kClockParams[] = {
+    QlParam::ExtTriggerWord,   QlParam::ClkOut0Divisor,      QlParam::ClkOut0Mode,
+    QlParam::ClkOut1Divisor,   QlParam::ClkOut1Mode,         QlParam::ClkOut1Multiplier,
+    QlParam::ExtClockDivisor,  QlParam::ExtClockMode,        QlParam::DivSigDivisor(0),
+    QlParam::DivSigMode(0),    QlParam::DivSigMultiplier(0), QlParam::DivSigDivisor(1),
+    QlParam::DivSigMode(1),    QlParam::DivSigMultiplier(1), QlParam::DivSigDivisor(2),
+    QlParam::DivSigMode(2),    QlParam::DivSigMultiplier(2), QlParam::AdcSyncMode,
+    QlParam::ExtTriggerEnable, QlParam::ExtClockEnable,      QlParam::ClkOut0Enable,
+    QlParam::ClkOut1Enable,    QlParam::ClkOut1UseInternal};
 
-template <class T> T* control(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(c) << name;
-    return c;
-}
 void choose(QWidget& w, const char* combo, const char* text) {
-    QComboBox* c = control<QComboBox>(w, combo);
+    QComboBox* c = &control<QComboBox>(w, combo);
     const int item = c->findText(QString::fromLatin1(text));
     ASSERT_GE(item, 0) << combo << ": " << text;
     c->setCurrentIndex(item);
 }
 void check(QWidget& w, const char* box, bool on = true) {
-    QCheckBox* b = control<QCheckBox>(w, box);
+    QCheckBox* b = &control<QCheckBox>(w, box);
     if (b->isChecked() != on) b->click();
 }
 void type(QWidget& w, const char* edit, const char* text) {
-    control<QLineEdit>(w, edit)->setText(QString::fromLatin1(text));
+    control<QLineEdit>(w, edit).setText(QString::fromLatin1(text));
 }
 
 class ClockSetup : public MainWindowTest {
@@ -76,7 +81,7 @@ protected:
         for (uint32_t id : kClockParams) {
             uint32_t v = 0;
             if (!QlGetParam(board, id, &v)) continue;
-            held[id] = id >= 1281 ? (v & 0xFF) : v;
+            held[id] = id >= QlParam::ExtTriggerEnable ? (v & 0xFF) : v;
         }
         return held;
     }
@@ -104,7 +109,10 @@ std::vector<ClockCase> clockCases() {
              choose(w, "cmbClkOut0_Timebase", "80MHz");
              check(w, "chkClkOut0_Async");
          },
-         {{513, 40}, {514, 0x281101}, {1286, 1}, {1287, 0}}},
+         {{QlParam::ClkOut0Divisor, 40},
+          {QlParam::ClkOut0Mode, 0x281101},
+          {QlParam::ClkOut0Enable, 1},
+          {QlParam::ClkOut1Enable, 0}}},
         {"output #1 alone: divisor 7, low, sample clock",
          P::Daq,
          0,
@@ -113,7 +121,10 @@ std::vector<ClockCase> clockCases() {
              type(w, "txtClkOut1_Divisor", " 7 ");
              choose(w, "cmbClkOut1_Mode", "Low");
          },
-         {{518, 7}, {519, 0x200002 | 0x80000}, {1287, 1}, {1286, 0}}},
+         {{QlParam::ClkOut1Divisor, 7},
+          {QlParam::ClkOut1Mode, 0x200002 | 0x80000},
+          {QlParam::ClkOut1Enable, 1},
+          {QlParam::ClkOut0Enable, 0}}},
         {"external clock from fo_int_sig1 driving its output",
          P::Daq,
          0,
@@ -126,7 +137,9 @@ std::vector<ClockCase> clockCases() {
              choose(w, "cmbExtClock_OutSel", "2d_div_ext_clk2");
              choose(w, "cmbExtClock_OutMode", "Reverse");
          },
-         {{522, 12}, {524, 0x130000 | 0x100001 | 0x100010 | 0x2100000 | 0x100100}, {1282, 1}}},
+         {{QlParam::ExtClockDivisor, 12},
+          {QlParam::ExtClockMode, 0x130000 | 0x100001 | 0x100010 | 0x2100000 | 0x100100},
+          {QlParam::ExtClockEnable, 1}}},
         {"the external clock input drives no output",
          P::Daq,
          0,
@@ -137,7 +150,9 @@ std::vector<ClockCase> clockCases() {
              choose(w, "cmbExtClock_Src", "External Clock Input");
              type(w, "txtExtClock_Divisor", "3");
          },
-         {{522, 3}, {524, 0x110000}, {1282, 1}}},
+         {{QlParam::ExtClockDivisor, 3},
+          {QlParam::ExtClockMode, 0x110000},
+          {QlParam::ExtClockEnable, 1}}},
         {"the internal sample clock is not divided: its divisor is not looked at",
          P::Daq,
          0,
@@ -147,7 +162,10 @@ std::vector<ClockCase> clockCases() {
              type(w, "txtExtClock_Divisor", "0");
              type(w, "txtClkOut1_Divisor", "0"); // its output is off
          },
-         {{522, 1}, {524, 0x120000}, {1282, 1}, {1287, 0}}},
+         {{QlParam::ExtClockDivisor, 1},
+          {QlParam::ExtClockMode, 0x120000},
+          {QlParam::ExtClockEnable, 1},
+          {QlParam::ClkOut1Enable, 0}}},
         {"divided signals: multiplier, divisors, input inversion, async",
          P::Dsa,
          0,
@@ -165,12 +183,12 @@ std::vector<ClockCase> clockCases() {
              choose(w, "cmbDivSig2_InInv", "High");
              check(w, "chkDivSig2_AsyncSel");
          },
-         {{563, 3},
-          {562, 0x81000 | 0x80080},
-          {564, 25},
-          {565, 0x82000 | 0x80010},
-          {567, 3},
-          {568, 0x8A000 | 0x80080 | 0x80010}}},
+         {{QlParam::DivSigMultiplier(0), 3},
+          {QlParam::DivSigMode(0), 0x81000 | 0x80080},
+          {QlParam::DivSigDivisor(1), 25},
+          {QlParam::DivSigMode(1), 0x82000 | 0x80010},
+          {QlParam::DivSigDivisor(2), 3},
+          {QlParam::DivSigMode(2), 0x8A000 | 0x80080 | 0x80010}}},
         {"divided-signal outputs and the external clock",
          P::Dsa,
          0,
@@ -183,7 +201,11 @@ std::vector<ClockCase> clockCases() {
              choose(w, "cmbExtClock_Mux", "EXT_CLOCK");
              choose(w, "cmbExtClock_Mode", "Reverse");
          },
-         {{514, 0x200004 | 0x82000}, {1286, 1}, {1287, 0}, {524, 0x100100 | 0x87000}, {1282, 1}}},
+         {{QlParam::ClkOut0Mode, 0x200004 | 0x82000},
+          {QlParam::ClkOut0Enable, 1},
+          {QlParam::ClkOut1Enable, 0},
+          {QlParam::ExtClockMode, 0x100100 | 0x87000},
+          {QlParam::ExtClockEnable, 1}}},
         {"the sync mode offered by an Async Sel box",
          P::Dsa,
          0,
@@ -191,7 +213,7 @@ std::vector<ClockCase> clockCases() {
              check(w, "chkDivSig1_AsyncSel");
              choose(w, "cmbAdcSyncMode", "Sync with fo_int_sig1");
          },
-         {{576, 0x80200}}},
+         {{QlParam::AdcSyncMode, 0x80200}}},
         {"external trigger with its output",
          P::Dsa,
          0,
@@ -203,7 +225,8 @@ std::vector<ClockCase> clockCases() {
              choose(w, "cmbExtTrigger_OutMode", "Const Low");
              choose(w, "cmbExtTrigger_Mux", "F0_INT_SIG2");
          },
-         {{262, 0x20003 | 0x70020000 | 0x100010 | 0x100200 | 0x8C000}, {1281, 1}}},
+         {{QlParam::ExtTriggerWord, 0x20003 | 0x70020000 | 0x100010 | 0x100200 | 0x8C000},
+          {QlParam::ExtTriggerEnable, 1}}},
         {"older model: divisor output and multiplied output",
          P::Dsa,
          1,
@@ -217,13 +240,13 @@ std::vector<ClockCase> clockCases() {
              check(w, "chkClkOut1_UseInternal");
              type(w, "txtClkOut1_Divisor", ""); // not the kind in use
          },
-         {{513, 9},
-          {514, 0x200001 | 0x80000},
-          {520, 2},
-          {519, 0x200000 | 0x80000 | 0x200008},
-          {1288, 1},
-          {1286, 1},
-          {1287, 1}}},
+         {{QlParam::ClkOut0Divisor, 9},
+          {QlParam::ClkOut0Mode, 0x200001 | 0x80000},
+          {QlParam::ClkOut1Multiplier, 2},
+          {QlParam::ClkOut1Mode, 0x200000 | 0x80000 | 0x200008},
+          {QlParam::ClkOut1UseInternal, 1},
+          {QlParam::ClkOut0Enable, 1},
+          {QlParam::ClkOut1Enable, 1}}},
     };
 }
 
@@ -294,7 +317,7 @@ TEST_P(ClockSetup, ARefusedEntryStoresAndSendsNothing) {
         {"MCLK without a multiplier", Program::Dsa, 0,
          [](W w) {
              choose(w, "cmbDivSig2_Mux", "MCLK");
-             control<QComboBox>(w, "cmbDivSig2_Multiplier")->setCurrentIndex(-1);
+             control<QComboBox>(w, "cmbDivSig2_Multiplier").setCurrentIndex(-1);
          },
          "Multiplier value must be selected"},
         {"older model: output #1 multiplied, output #0 divisor 0", Program::Dsa, 1,
@@ -372,21 +395,21 @@ TEST_P(ClockSetup, SettingsSurviveARestartOfTheProgram) {
         EXPECT_EQ(info.ClkOut[0].Divisor, 40);
         EXPECT_EQ(info.ClkOut[0].Mode, 0x200001);
         EXPECT_TRUE(info.ClkOut[0].UseAsync);
-        EXPECT_EQ(control<QLineEdit>(w, "txtClkOut0_Divisor")->text(), "40");
-        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Mode")->currentText(), "Reverse");
-        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Timebase")->currentText(), "80MHz");
-        EXPECT_TRUE(control<QCheckBox>(w, "chkClkOut0_Async")->isChecked());
-        EXPECT_TRUE(control<QCheckBox>(w, "chkUseClkOut0")->isChecked());
+        EXPECT_EQ(control<QLineEdit>(w, "txtClkOut0_Divisor").text(), "40");
+        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Mode").currentText(), "Reverse");
+        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Timebase").currentText(), "80MHz");
+        EXPECT_TRUE(control<QCheckBox>(w, "chkClkOut0_Async").isChecked());
+        EXPECT_TRUE(control<QCheckBox>(w, "chkUseClkOut0").isChecked());
     } else {
         EXPECT_EQ(info.DivSig[0].StartHigh, 0x80080);
         EXPECT_EQ(info.DivSig[0].AsyncSel, 0x80000);
         EXPECT_EQ(info.DivSig[2].StartHigh, 0x80000);
         EXPECT_EQ(info.DivSig[2].AsyncSel, 0x80010);
-        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig0_InInv")->currentText(), "High");
-        EXPECT_FALSE(control<QCheckBox>(w, "chkDivSig0_AsyncSel")->isChecked());
-        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig2_InInv")->currentText(), "Low");
-        EXPECT_TRUE(control<QCheckBox>(w, "chkDivSig2_AsyncSel")->isChecked());
-        EXPECT_EQ(control<QComboBox>(w, "cmbAdcSyncMode")->currentText(), "Sync with fo_int_sig2");
+        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig0_InInv").currentText(), "High");
+        EXPECT_FALSE(control<QCheckBox>(w, "chkDivSig0_AsyncSel").isChecked());
+        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig2_InInv").currentText(), "Low");
+        EXPECT_TRUE(control<QCheckBox>(w, "chkDivSig2_AsyncSel").isChecked());
+        EXPECT_EQ(control<QComboBox>(w, "cmbAdcSyncMode").currentText(), "Sync with fo_int_sig2");
     }
 }
 
@@ -398,14 +421,14 @@ TEST_P(ClockSetup, TheWindowFollowsTheSelectedBoard) {
     if (daq()) check(w, "chkUseClkOut0");
     type(w, divisor, "77");
     window->btnClockSetup->click();
-    EXPECT_EQ(control<QLineEdit>(w, divisor)->text(), "77");
+    EXPECT_EQ(control<QLineEdit>(w, divisor).text(), "77");
 
     window->lstCardList->setCurrentRow(2);
-    EXPECT_EQ(control<QLineEdit>(w, divisor)->text(), "1") << "board 2's own value";
+    EXPECT_EQ(control<QLineEdit>(w, divisor).text(), "1") << "board 2's own value";
     if (daq()) check(w, "chkUseClkOut0");
     type(w, divisor, "55");
     w.btnApply->click();
-    const uint32_t id = daq() ? 513 : 561;
+    const uint32_t id = daq() ? QlParam::ClkOut0Divisor : QlParam::DivSigDivisor(0);
     EXPECT_EQ(clockParams(2).at(id), 55u);
     EXPECT_EQ(clockParams(0).at(id), 1u);
     EXPECT_EQ(window->BoardInfoAt(0)->ClkOut[0].Enable, false);
@@ -415,7 +438,7 @@ TEST_P(ClockSetup, AsyncSelBoxesOfferTheSyncModes) {
     if (daq()) GTEST_SKIP() << "dynamic-signal boards only";
     TfrmClockSetup& w = clockWindow(0);
     // Power-on words have the async bit clear: only "None".
-    QComboBox* sync = control<QComboBox>(w, "cmbAdcSyncMode");
+    QComboBox* sync = &control<QComboBox>(w, "cmbAdcSyncMode");
     EXPECT_EQ(sync->count(), 1);
     check(w, "chkDivSig1_AsyncSel");
     ASSERT_EQ(sync->count(), 2);

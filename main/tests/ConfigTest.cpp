@@ -1,5 +1,7 @@
 #include "main/tests/MainWindowTestSupport.h"
 
+#include "board/ParamIds.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,9 +64,10 @@ TEST_P(Configuration, RateTravelsAsNumeratorAndDivisor) {
         configure(c.rate);
         EXPECT_TRUE(recorder.messages.isEmpty())
             << c.rate << ": " << recorder.messages.join(" | ").toStdString();
-        EXPECT_EQ(param(0, 259), c.divisor) << c.rate;
-        EXPECT_EQ(param(0, 257), c.numerator) << c.rate;
-        EXPECT_EQ(param(1, 259), c.divisor) << "the whole group takes the rate";
+        EXPECT_EQ(param(0, QlParam::SampleRateDivisor), c.divisor) << c.rate;
+        EXPECT_EQ(param(0, QlParam::SampleRateNumerator), c.numerator) << c.rate;
+        EXPECT_EQ(param(1, QlParam::SampleRateDivisor), c.divisor)
+            << "the whole group takes the rate";
         EXPECT_EQ(window->lblSetSampleRate->text(), c.shown) << c.rate;
     }
 }
@@ -72,7 +75,7 @@ TEST_P(Configuration, RateTravelsAsNumeratorAndDivisor) {
 TEST_P(Configuration, BadInputIsRefusedBeforeAnythingIsSent) {
     open();
     ASSERT_TRUE(QlSyncAddChannel(0, 0));
-    const uint32_t scanBefore = param(0, 258);
+    const uint32_t scanBefore = param(0, QlParam::ScanSize);
     const struct {
         const char* rate;
         const char* scan;
@@ -86,7 +89,7 @@ TEST_P(Configuration, BadInputIsRefusedBeforeAnythingIsSent) {
         recorder.messages.clear();
         configure(c.rate, c.scan);
         EXPECT_EQ(recorder.messages, QStringList{c.message}) << c.rate << " / " << c.scan;
-        EXPECT_EQ(param(0, 258), scanBefore);
+        EXPECT_EQ(param(0, QlParam::ScanSize), scanBefore);
     }
     recorder.messages.clear();
     window->SyncBoardNo = -1; // no group built yet
@@ -113,7 +116,7 @@ TEST_P(Configuration, TheBoardsOwnRefusalIsShown) {
     recorder.messages.clear();
     configure("100");
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
-    EXPECT_EQ(param(0, 263), 32u);
+    EXPECT_EQ(param(0, QlParam::DmaBlockCount), 32u);
 }
 
 TEST_P(Configuration, ScalingFollowsTheBoard) {

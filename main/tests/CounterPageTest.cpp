@@ -8,6 +8,7 @@
 #include "setup/CheckListBox.h"
 #include "setup/fChAdd.h"
 #include "setup/fClkSetup.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,12 +58,6 @@ uint64_t pulses(uint64_t hz) {
     return waveforms::events(kShownScan, hz, kTimebase, kRateDivisor);
 }
 const uint64_t kInput = waveforms::counterInputHz(0, 0);
-
-template <class T> T& control(QWidget& d, const char* name) {
-    T* c = d.findChild<T*>(QString::fromLatin1(name));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
-}
 
 // Chooses the item carrying `code` as the user would.
 void choose(QWidget& d, const char* name, int code) {

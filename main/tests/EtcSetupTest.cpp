@@ -1,5 +1,6 @@
 #include "board/BoardError.h"
 #include "board/ErrorCodes.h"
+#include "board/ParamIds.h"
 #include "main/tests/AcquisitionRunSupport.h"
 #include "setup/fClkSetup.h"
 #include "setup/fEtcSetup.h"
@@ -50,7 +51,7 @@ protected:
     static uint32_t param(uint32_t board, uint32_t id) {
         uint32_t v = 0;
         EXPECT_TRUE(QlGetParam(board, id, &v)) << id;
-        return id >= 1281 ? (v & 0xFF) : v;
+        return id >= QlParam::ExtTriggerEnable ? (v & 0xFF) : v;
     }
 };
 
@@ -80,7 +81,11 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
              d.chkUseMultiplex->setChecked(true);
              d.chkUseExtraCtr->setChecked(true);
          },
-         {{262, 0x100110}, {1281, 1}, {1301, 1}, {1302, 1}, {1320, 1}}},
+         {{QlParam::ExtTriggerWord, 0x100110},
+          {QlParam::ExtTriggerEnable, 1},
+          {QlParam::DioOutput, 1},
+          {QlParam::MultiplexMode, 1},
+          {QlParam::ExtraCtrEnable, 1}}},
         {"Invert counts only with the output mode",
          P::Daq,
          0,
@@ -89,7 +94,7 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
              d.cmbExtTrigger_Mode->setCurrentIndex(4);
              d.chkInvert->setChecked(true);
          },
-         {{262, 0x20004}, {1281, 1}}},
+         {{QlParam::ExtTriggerWord, 0x20004}, {QlParam::ExtTriggerEnable, 1}}},
         {"sense gains and grounds",
          P::Daq,
          0,
@@ -98,7 +103,14 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
              d.cmbSenseGain[2]->setCurrentIndex(1);
              d.chkExtGnd[1]->setChecked(true);
          },
-         {{266, 3}, {267, 0}, {268, 1}, {269, 0}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 0}}},
+         {{QlParam::SenseGain0, 3},
+          {QlParam::SenseGain1, 0},
+          {QlParam::SenseGain2, 1},
+          {QlParam::SenseGain3, 0},
+          {QlParam::SenseExtGnd0, 0},
+          {QlParam::SenseExtGnd1, 1},
+          {QlParam::SenseExtGnd2, 0},
+          {QlParam::SenseExtGnd3, 0}}},
         {"packed, DIO output, extra counters, PLL, sense selects",
          P::Dsa,
          0,
@@ -109,7 +121,12 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
              d.chkUseExtPLLClock->setChecked(true);
              d.chkSenseSel[1]->setChecked(true);
          },
-         {{1283, 1}, {1301, 1}, {1320, 1}, {1321, 1}, {1536, 0}, {1537, 1}}},
+         {{QlParam::PackedDataMode, 1},
+          {QlParam::DioOutput, 1},
+          {QlParam::ExtraCtrEnable, 1},
+          {QlParam::ExtPllClockEnable, 1},
+          {QlParam::SenseSelect1, 0},
+          {QlParam::SenseSelect2, 1}}},
         {"a model without DIO output never keeps it",
          P::Dsa,
          1,
@@ -118,7 +135,7 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
              d.chkUseDioOutput->setChecked(true);
              d.chkSenseSel[3]->setChecked(true);
          },
-         {{1301, 0}, {1539, 1}}},
+         {{QlParam::DioOutput, 0}, {QlParam::SenseSelect4, 1}}},
     };
     for (const EtcCase& c : cases) {
         if (c.program != program()) continue;
@@ -135,16 +152,16 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
 TEST_P(EtcSetup, DataAcquisitionSenseGroupsShowWhatTheBoardHolds) {
     if (!daq()) GTEST_SKIP() << "data-acquisition boards only";
     open();
-    ASSERT_TRUE(QlSetParam(0, 266, 2));
-    ASSERT_TRUE(QlSetParam(0, 1300, 1));
+    ASSERT_TRUE(QlSetParam(0, QlParam::SenseGain0, 2));
+    ASSERT_TRUE(QlSetParam(0, QlParam::SenseExtGnd3, 1));
     runDialog(0, [](TfrmEtcSetup& d) {
         EXPECT_EQ(d.cmbSenseGain[0]->currentText(), "x4");
         EXPECT_TRUE(d.chkExtGnd[3]->isChecked());
         for (QGroupBox* g : d.grpSense)
             EXPECT_TRUE(g->isVisibleTo(&d));
     });
-    EXPECT_EQ(param(0, 266), 2u) << "stored back unchanged";
-    EXPECT_EQ(param(0, 1300), 1u);
+    EXPECT_EQ(param(0, QlParam::SenseGain0), 2u) << "stored back unchanged";
+    EXPECT_EQ(param(0, QlParam::SenseExtGnd3), 1u);
 
     // The 0816 boards have no sense groups: they are not shown and Ok keeps their values.
     TBoardInfo& fast = *window->BoardInfoAt(1);
@@ -181,7 +198,7 @@ TEST_P(EtcSetup, CancelStoresNothing) {
     runDialog(
         0, [](TfrmEtcSetup& d) { d.chkUseExtraCtr->setChecked(true); }, false);
     EXPECT_EQ(window->BoardInfoAt(0)->UseExtraCtr, before.UseExtraCtr);
-    EXPECT_EQ(param(0, 1320), 0u);
+    EXPECT_EQ(param(0, QlParam::ExtraCtrEnable), 0u);
 }
 
 QL_BOTH_PROGRAMS(EtcSetup);

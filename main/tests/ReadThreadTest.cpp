@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -136,6 +137,21 @@ TEST_P(ReadThread, ChartShowsTheKnownSignalBlockAfterBlock) {
     EXPECT_TRUE(window->btnClose->isEnabled());
     EXPECT_TRUE(window->chkUseMasterSlave->isEnabled());
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
+}
+
+// The window applies hand-overs only while there are some: idle, its apply timer is off; a
+// run's passes start it, and it is off again once the run has ended and all is shown.
+TEST_P(ReadThread, TheWindowWakesOnlyForHandOvers) {
+    prepare({0});
+    const QTimer* timer = window->findChild<QTimer*>("tmrApply");
+    ASSERT_NE(timer, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timer->isActive());
+    start();
+    produce(1);
+    ASSERT_TRUE(waitFor([&] { return window->Chart1->seriesValues(0).size() == 50; }));
+    stop();
+    EXPECT_TRUE(waitFor([&] { return !timer->isActive(); }));
 }
 
 TEST_P(ReadThread, CounterFrequencyAndDigitalPages) {
@@ -331,43 +347,52 @@ TEST_P(ReadThread, ConfigAndStartConfiguresFirst) {
     stop();
 }
 
-namespace {
-
-class ReadThreadOverflow : public ReadThread {
-protected:
-    ReadThreadOverflow()
-        : ReadThread(std::string(kOneBoard) + "[overflow]\ncode = 2308\nafter = 1\n") {}
-};
-
-} // namespace
-
-TEST_P(ReadThreadOverflow, AFailedReadEndsTheRunWithTheLibrarysMessage) {
-    prepare({0});
-    start();
-    produce(3);
-    settle();
-    EXPECT_FALSE(running());
-    EXPECT_TRUE(window->btnStart->isEnabled());
-    EXPECT_TRUE(window->btnClose->isEnabled());
-    EXPECT_EQ(recorder.messages, QStringList{"Buffer Overwrite"});
-    // The LED blinked red for the failed read.
-    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).red() > 0, true);
-    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0);
-    // The failure dump lists the registers the board left.
-    EXPECT_TRUE(window->Memo1->toPlainText().contains("0x0400: 0x00000904"))
-        << window->Memo1->toPlainText().toStdString();
+// A read that fails ends the run with the library's message, whatever the fault: the LED
+// shows red and Start and Close are offered again. An overflow's dump lists the registers
+// the board left.
+TEST_P(ReadThread, AFailedReadEndsTheRunWithTheLibrarysMessage) {
+    const struct {
+        const char* name;
+        const char* fault;
+        uint32_t blocks; // written before the fault shows; none: the first read fails
+        const char* message;
+        const char* dumped; // a line of the failure dump, when there is one
+    } cases[] = {
+        {"a refused read", "[fault]\nentry = QlSyncGetDataEx\ncode = 2305\n", 0, "DMA Error",
+         nullptr},
+        {"an overflow", "[overflow]\ncode = 2308\nafter = 1\n", 3, "Buffer Overwrite",
+         "0x0400: 0x00000904"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        recorder.messages.clear();
+        sim.writeConfig(std::string(kOneBoard) + c.fault);
+        prepare({0});
+        if (c.blocks == 0) {
+            window->btnStart->click();
+        } else {
+            start();
+            produce(c.blocks);
+        }
+        settle();
+        EXPECT_FALSE(running());
+        EXPECT_TRUE(window->btnStart->isEnabled());
+        EXPECT_TRUE(window->btnClose->isEnabled());
+        EXPECT_EQ(recorder.messages, QStringList{c.message});
+        EXPECT_GT(window->pnlLed->palette().color(QPalette::Window).red(), 0);
+        EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0)
+            << "red for the failed read";
+        if (c.dumped) {
+            EXPECT_TRUE(window->Memo1->toPlainText().contains(c.dumped))
+                << window->Memo1->toPlainText().toStdString();
+        }
+    }
 }
 
 QL_BOTH_PROGRAMS(ReadThread);
-QL_BOTH_PROGRAMS(ReadThreadOverflow);
 
 namespace {
-
-class ReadThreadFault : public ReadThread {
-protected:
-    ReadThreadFault()
-        : ReadThread(std::string(kOneBoard) + "[fault]\nentry = QlSyncGetDataEx\ncode = 2305\n") {}
-};
 
 // Three boards led by board 0, each with two analog inputs in the group.
 const char* const kThreeBoards = R"(
@@ -396,18 +421,6 @@ protected:
 };
 
 } // namespace
-
-TEST_P(ReadThreadFault, AFailingReadEndsTheRunWithTheLibrarysMessage) {
-    prepare({0});
-    // The first read fails: the run ends by itself.
-    window->btnStart->click();
-    settle();
-    EXPECT_EQ(recorder.messages, QStringList{"DMA Error"});
-    EXPECT_FALSE(running());
-    EXPECT_TRUE(window->btnStart->isEnabled());
-    EXPECT_EQ(window->pnlLed->palette().color(QPalette::Window).green(), 0)
-        << "red for the failed read";
-}
 
 TEST_P(ReadThreadGroup, EveryBoardOfTheGroupFeedsTheChart) {
     open();
@@ -479,7 +492,6 @@ TEST_P(ReadThread, ResetAllRestartsTheCounters) {
     stop();
 }
 
-QL_BOTH_PROGRAMS(ReadThreadFault);
 QL_BOTH_PROGRAMS(ReadThreadGroup);
 
 namespace {

@@ -15,6 +15,11 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
 namespace {
 
 class RunFaults : public AcquisitionRun {
@@ -63,8 +68,17 @@ TEST_P(RunFaults, ClosingRightAfterConfigAndStartEndsCleanly) {
     w.chkConfigStart->setChecked(true);
     w.btnStart->click();
     w.btnStart->click();
-    window.reset(); // returns: nothing waits on the window's thread
-    SUCCEED();
+    // The close must return: a close waiting on the window's thread would never end, so a
+    // watchdog reports it after a bound far above any close instead of letting the run hang.
+    std::promise<void> closed;
+    std::thread watchdog([ended = closed.get_future()] {
+        if (ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+        ADD_FAILURE() << "closing the window did not end";
+        std::abort();
+    });
+    window.reset();
+    closed.set_value();
+    watchdog.join();
 }
 
 // A read that fails ends the run with the read's error, even when the failure dump's own

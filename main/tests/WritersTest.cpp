@@ -1,5 +1,7 @@
 #include "main/tests/MainWindowTestSupport.h"
 
+#include "board/ParamIds.h"
+
 #include <QCheckBox>
 #include <QListWidget>
 
@@ -54,7 +56,10 @@ std::vector<WriterCase> cases() {
              i.ClkOut[1].Enable = false;
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
-         {{513, 7}, {514, 0x200002 | 0x80100 | 0x81000}, {1286, 1}, {1287, 0}}},
+         {{QlParam::ClkOut0Divisor, 7},
+          {QlParam::ClkOut0Mode, 0x200002 | 0x80100 | 0x81000},
+          {QlParam::ClkOut0Enable, 1},
+          {QlParam::ClkOut1Enable, 0}}},
         {"clock outputs",
          P::Dsa,
          0,
@@ -65,7 +70,12 @@ std::vector<WriterCase> cases() {
              i.SlaveClkDiv = 12;
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
-         {{514, 0x28D004}, {519, 0x281001}, {1286, 1}, {1287, 1}, {260, 12}, {513, 1}}},
+         {{QlParam::ClkOut0Mode, 0x28D004},
+          {QlParam::ClkOut1Mode, 0x281001},
+          {QlParam::ClkOut0Enable, 1},
+          {QlParam::ClkOut1Enable, 1},
+          {QlParam::SlaveClockDivisor, 12},
+          {QlParam::ClkOut0Divisor, 1}}},
         {"older clock outputs",
          P::Dsa,
          1,
@@ -79,7 +89,13 @@ std::vector<WriterCase> cases() {
                             .UseInternal = true};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ClockOut); },
-         {{513, 9}, {514, 0x280082}, {520, 4}, {519, 0x280009}, {1288, 1}, {1286, 1}, {1287, 1}}},
+         {{QlParam::ClkOut0Divisor, 9},
+          {QlParam::ClkOut0Mode, 0x280082},
+          {QlParam::ClkOut1Multiplier, 4},
+          {QlParam::ClkOut1Mode, 0x280009},
+          {QlParam::ClkOut1UseInternal, 1},
+          {QlParam::ClkOut0Enable, 1},
+          {QlParam::ClkOut1Enable, 1}}},
         {"external clock",
          P::Daq,
          0,
@@ -93,7 +109,9 @@ std::vector<WriterCase> cases() {
                            .OutputMode = 0x100300};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtClock); },
-         {{522, 3}, {524, 0x170000 | 0x100002 | 0x100010 | 0x200000 | 0x100300}, {1282, 1}}},
+         {{QlParam::ExtClockDivisor, 3},
+          {QlParam::ExtClockMode, 0x170000 | 0x100002 | 0x100010 | 0x200000 | 0x100300},
+          {QlParam::ExtClockEnable, 1}}},
         {"external clock, async 0x110000 keeps the output off",
          P::Daq,
          0,
@@ -101,7 +119,7 @@ std::vector<WriterCase> cases() {
              i.ExtClock = {.Enable = true, .UseOutput = true, .Divisor = 2, .AsyncSel = 0x110000};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtClock); },
-         {{524, 0x110000}, {1282, 1}}},
+         {{QlParam::ExtClockMode, 0x110000}, {QlParam::ExtClockEnable, 1}}},
         {"external clock",
          P::Dsa,
          0,
@@ -109,7 +127,7 @@ std::vector<WriterCase> cases() {
              i.ExtClock = {.Enable = true, .Timebase = 0x87000, .Mode = 0x100200};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtClock); },
-         {{524, 0x187200}, {1282, 1}}},
+         {{QlParam::ExtClockMode, 0x187200}, {QlParam::ExtClockEnable, 1}}},
         {"external trigger",
          P::Dsa,
          0,
@@ -122,7 +140,8 @@ std::vector<WriterCase> cases() {
                              .OutputMode = 0x100400};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::ExtTrigger); },
-         {{262, 0x80020000u | 0x20003 | 0x100010 | 0x100400 | 0x8B000}, {1281, 1}}},
+         {{QlParam::ExtTriggerWord, 0x80020000u | 0x20003 | 0x100010 | 0x100400 | 0x8B000},
+          {QlParam::ExtTriggerEnable, 1}}},
         {"sense",
          P::Daq,
          0,
@@ -131,13 +150,23 @@ std::vector<WriterCase> cases() {
                  i.SenseInfo[g] = {.UseExtGND = g % 2 == 1, .Gain = 3 - g};
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::SenseInfo); },
-         {{266, 3}, {267, 2}, {268, 1}, {269, 0}, {1297, 0}, {1298, 1}, {1299, 0}, {1300, 1}}},
+         {{QlParam::SenseGain0, 3},
+          {QlParam::SenseGain1, 2},
+          {QlParam::SenseGain2, 1},
+          {QlParam::SenseGain3, 0},
+          {QlParam::SenseExtGnd0, 0},
+          {QlParam::SenseExtGnd1, 1},
+          {QlParam::SenseExtGnd2, 0},
+          {QlParam::SenseExtGnd3, 1}}},
         {"sense",
          P::Dsa,
          0,
          [](TBoardInfo& i) { i.SenseInfo[1].UseExtGND = i.SenseInfo[3].UseExtGND = true; },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::SenseInfo); },
-         {{1536, 0}, {1537, 1}, {1538, 0}, {1539, 1}}},
+         {{QlParam::SenseSelect1, 0},
+          {QlParam::SenseSelect2, 1},
+          {QlParam::SenseSelect3, 0},
+          {QlParam::SenseSelect4, 1}}},
         {"misc",
          P::Daq,
          0,
@@ -149,7 +178,11 @@ std::vector<WriterCase> cases() {
              i.UseExtraCtr = true;
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::EtcInfo); },
-         {{262, 0x100110}, {1281, 1}, {1301, 1}, {1302, 1}, {1320, 1}}},
+         {{QlParam::ExtTriggerWord, 0x100110},
+          {QlParam::ExtTriggerEnable, 1},
+          {QlParam::DioOutput, 1},
+          {QlParam::MultiplexMode, 1},
+          {QlParam::ExtraCtrEnable, 1}}},
         {"misc",
          P::Dsa,
          0,
@@ -161,7 +194,11 @@ std::vector<WriterCase> cases() {
              i.SenseInfo[0].UseExtGND = true;
          },
          [](TfrmMain& w) { w.SendBoardSettings(BoardSetting::EtcInfo); },
-         {{1283, 1}, {1301, 1}, {1320, 1}, {1321, 1}, {1536, 1}}},
+         {{QlParam::PackedDataMode, 1},
+          {QlParam::DioOutput, 1},
+          {QlParam::ExtraCtrEnable, 1},
+          {QlParam::ExtPllClockEnable, 1},
+          {QlParam::SenseSelect1, 1}}},
         {"ADC sync and divided-signal clocks",
          P::Dsa,
          0,
@@ -176,7 +213,12 @@ std::vector<WriterCase> cases() {
              w.SendBoardSettings(BoardSetting::AdcSyncMode);
              w.SendBoardSettings(BoardSetting::DivSigClk);
          },
-         {{576, 0x80400}, {563, 5}, {562, 0x81090}, {564, 25}, {565, 0x8A000}, {568, 0x80000}}},
+         {{QlParam::AdcSyncMode, 0x80400},
+          {QlParam::DivSigMultiplier(0), 5},
+          {QlParam::DivSigMode(0), 0x81090},
+          {QlParam::DivSigDivisor(1), 25},
+          {QlParam::DivSigMode(1), 0x8A000},
+          {QlParam::DivSigMode(2), 0x80000}}},
     };
 }
 
@@ -195,7 +237,9 @@ TEST_P(Writers, SendTheBoardsSettingsAsParameterWords) {
         for (const auto& [id, value] : c.expected) {
             uint32_t v = 0;
             ASSERT_TRUE(QlGetParam(uint32_t(c.board), id, &v)) << id;
-            const bool isFlag = (id >= 1281 && id <= 1321) || (id >= 1536 && id <= 1539);
+            const bool isFlag =
+                (id >= QlParam::ExtTriggerEnable && id <= QlParam::ExtPllClockEnable) ||
+                (id >= QlParam::SenseSelect1 && id <= QlParam::SenseSelect4);
             EXPECT_EQ(isFlag ? (v & 0xFF) : v, value) << "parameter " << id;
         }
         window.reset();
@@ -216,13 +260,13 @@ TEST_P(Writers, CounterClockOutputsOfEveryBoard) {
         EXPECT_TRUE(QlGetParam(board, id, &v));
         return v;
     };
-    EXPECT_EQ(param(0, 529), 100u);
-    EXPECT_EQ(param(0, 531), 3u);
-    EXPECT_EQ(param(0, 1318) & 0xFF, 1u);
-    EXPECT_EQ(param(0, 1319) & 0xFF, 0u);
-    EXPECT_EQ(param(0, 545), 1u) << "a disabled output keeps its counts";
+    EXPECT_EQ(param(0, QlParam::CtrClkOut0High), 100u);
+    EXPECT_EQ(param(0, QlParam::CtrClkOut0Flags), 3u);
+    EXPECT_EQ(param(0, QlParam::CtrClkOut0Enable) & 0xFF, 1u);
+    EXPECT_EQ(param(0, QlParam::CtrClkOut1Enable) & 0xFF, 0u);
+    EXPECT_EQ(param(0, QlParam::CtrClkOut1High), 1u) << "a disabled output keeps its counts";
     // The older dynamic-signal board is skipped by that program.
-    EXPECT_EQ(param(1, 529), daq() ? 101u : 1u);
+    EXPECT_EQ(param(1, QlParam::CtrClkOut0High), daq() ? 101u : 1u);
 }
 
 QL_BOTH_PROGRAMS(Writers);

@@ -584,6 +584,62 @@ TEST(ChartWidget, LabelsStayInsideTheWidget) {
     }
 }
 
+// The parts a paint lays out: the title above the plot, the legend right of it with as many
+// entries as its height holds, nothing overlapping, everything inside the widget, and no
+// plot where there is no room; a paint puts the plot where the layout said.
+TEST(ChartWidget, PartsAreLaidOutWithoutOverlap) {
+    const struct {
+        const char* name;
+        QSize size;
+        bool title, legend;
+        int series;
+        int entries; // -1: fewer than the series, at least one
+        bool plot;
+    } cases[] = {
+        {"title and legend", {700, 400}, true, true, 3, 3, true},
+        {"no title", {700, 400}, false, true, 3, 3, true},
+        {"no legend", {700, 400}, true, false, 3, 0, true},
+        {"more series than lines", {700, 160}, true, true, 30, -1, true},
+        {"no room", {40, 30}, true, true, 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChart chart;
+        chart.resize(c.size);
+        chart.setTitle("Title");
+        chart.setTitleVisible(c.title);
+        chart.setLegendVisible(c.legend);
+        chart.bottomAxis().setTitle("Hz");
+        chart.leftAxis().setTitle("V");
+        for (int i = 0; i < c.series; ++i)
+            chart.addSeries(QStringLiteral("CH #%1").arg(i));
+        const TChart::Layout l = chart.partsLayout();
+        const QRect widget = chart.rect();
+        EXPECT_EQ(l.title.isEmpty(), !c.title);
+        EXPECT_EQ(l.plot.isEmpty(), !c.plot);
+        if (c.entries >= 0) {
+            EXPECT_EQ(l.legendEntries, c.entries);
+        } else {
+            EXPECT_GT(l.legendEntries, 0);
+            EXPECT_LT(l.legendEntries, c.series);
+        }
+        EXPECT_EQ(l.legend.isEmpty(), l.legendEntries == 0);
+        render(chart);
+        EXPECT_EQ(chart.plotArea(), l.plot);
+        if (!c.plot) continue;
+        EXPECT_TRUE(widget.contains(l.plot));
+        if (c.title) {
+            EXPECT_TRUE(widget.contains(l.title));
+            EXPECT_LT(l.title.bottom(), l.plot.top());
+        }
+        if (l.legendEntries > 0) {
+            EXPECT_TRUE(widget.contains(l.legend));
+            EXPECT_GT(l.legend.left(), l.plot.right());
+            EXPECT_LE(l.legend.bottom(), l.plot.bottom() + 1);
+        }
+    }
+}
+
 TEST(ChartWidget, DraggingMovesTheRangesInTheAllowedDirections) {
     TChart chart;
     chart.resize(700, 400);

@@ -1,5 +1,7 @@
 #include "platform/Convert.h"
 
+#include "tests/WidgetHelpers.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -26,9 +28,8 @@ TEST(Convert, FloatsFollowTheUserLocale) {
         {QLocale::German, "2,5", 2.5},
         {QLocale::German, "2.5", std::nullopt},
     };
-    const QLocale previous;
     for (const auto& c : cases) {
-        QLocale::setDefault(QLocale(c.language));
+        const LocaleScope locale{QLocale(c.language)};
         const QString text = QString::fromLatin1(c.text);
         if (c.value) {
             EXPECT_EQ(StrToFloat(text), *c.value) << c.text;
@@ -42,7 +43,6 @@ TEST(Convert, FloatsFollowTheUserLocale) {
                       QStringLiteral("'%1' is not a valid floating point value").arg(text));
         }
     }
-    QLocale::setDefault(previous);
 }
 
 TEST(Convert, IntegersInDecimalAndHexadecimal) {

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "tests/SyncRecorder.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,16 +48,6 @@ protected:
     }
 
     QTemporaryDir dir;
-};
-
-// Number forms depend on the locale; each test that cares sets its own.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
 };
 
 QByteArray joinLines(const std::vector<const char*>& lines, const char* eol) {

@@ -1,10 +1,12 @@
 #include "platform/WindowKit.h"
 #include "platform/HandOver.h"
 
+#include "platform/ApplyTimer.h"
 #include "platform/Convert.h"
 #include "tests/DialogRecorder.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,6 +42,26 @@ TEST(WindowKit, GuardedHandlersShowTheirErrors) {
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(recorder.messages, QStringList({"Cannot Start", "Cannot Start"}));
     EXPECT_EQ(window.findChild<QPushButton*>("btnGo"), button);
+}
+
+// A handler gets the signal's arguments when it takes them, and is guarded all the same.
+TEST(WindowKit, GuardedHandlersGetTheSignalsArguments) {
+    DialogRecorder recorder;
+    QWidget window;
+    auto* list = new QListWidget(&window);
+    list->addItems({"a", "b"});
+    QList<int> rows;
+    onSignal(&window, list, &QListWidget::currentRowChanged, [&](int row) {
+        rows << row;
+        if (row == 1) throw std::runtime_error("Row 1");
+    });
+    int bare = 0;
+    onSignal(&window, list, &QListWidget::currentRowChanged, [&] { ++bare; });
+    list->setCurrentRow(0);
+    list->setCurrentRow(1);
+    EXPECT_EQ(rows, QList<int>({0, 1}));
+    EXPECT_EQ(bare, 2);
+    EXPECT_EQ(recorder.messages, QStringList({"Row 1"}));
 }
 
 TEST(WindowKit, CellsOutsideTheGridAreLeftAlone) {
@@ -181,6 +204,61 @@ TEST(HandOver, NewestStateWinsAndLinesKeepTheirOrder) {
     EXPECT_EQ(taken->lines, QStringList({"a", "b", "c", "d"}));
     EXPECT_FALSE(box.take());
     EXPECT_EQ(box.backlog(), 0u);
+}
+
+// The wake-up call comes with the first post or update into an empty mailbox only: the
+// window's timer, started then, runs until a take leaves the mailbox empty.
+TEST(HandOver, WakesWhenSomethingBecomesPending) {
+    HandOver<Status> box;
+    int wakes = 0;
+    box.setWake([&] { ++wakes; });
+    EXPECT_FALSE(box.pending());
+    box.post({1, {"a"}});
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(box.pending());
+    box.post({2, {"b"}});
+    box.update([](Status& s) { s.value = 3; });
+    EXPECT_EQ(wakes, 1) << "already pending";
+    ASSERT_TRUE(box.take());
+    EXPECT_FALSE(box.pending());
+    box.update([](Status& s) { s.value = 4; });
+    EXPECT_EQ(wakes, 2);
+    ASSERT_TRUE(box.take());
+    box.post({5, {}});
+    EXPECT_EQ(wakes, 3);
+}
+
+// A worker posting in bursts: the timer starts with the first post, applies every line, and
+// stops once nothing is waiting, whichever way posts and ticks interleave.
+TEST(ApplyTimer, RunsOnlyWhileSomethingWaits) {
+    QWidget window;
+    HandOver<Status> box;
+    QStringList applied;
+    QTimer* timer = makeApplyTimer(
+        &window, "tmrApply", 1,
+        [&] {
+            if (auto s = box.take()) applied += s->lines;
+        },
+        box);
+    EXPECT_FALSE(timer->isActive());
+    constexpr int kBursts = 50;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < kBursts * 20; ++i) {
+            box.post({i, {QString::number(i)}});
+            if (i % 20 == 19) QThread::msleep(2);
+        }
+    }));
+    worker->start();
+    const QDeadlineTimer deadline(60000);
+    while (!(worker->isFinished() && !box.pending() && !timer->isActive()) &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    worker->wait();
+    EXPECT_EQ(applied.size(), kBursts * 20);
+    EXPECT_FALSE(box.pending());
+    EXPECT_FALSE(timer->isActive());
 }
 
 // A worker posting while the window takes: no line is lost or reordered.

@@ -1,5 +1,6 @@
 #include "registers/fRegRW.h"
 #include "registers/tests/RegisterTestSupport.h"
+#include "tests/WidgetHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,11 +24,7 @@ protected:
         window->show();
         return *window;
     }
-    template <class T> T& control(const char* name) {
-        auto* c = window->findChild<T*>(QLatin1StringView(name));
-        if (!c) throw std::runtime_error(std::string("no control ") + name);
-        return *c;
-    }
+    template <class T> T& control(const char* name) { return ::control<T>(*window, name); }
     void type(const char* edit, const QString& text) { control<QLineEdit>(edit).setText(text); }
     QString data() { return control<QLineEdit>("txtData").text(); }
     void click(const char* button) { control<QPushButton>(button).click(); }

@@ -238,10 +238,68 @@ FlashDef SimConfig::flashOf(uint32_t board) const {
     return found;
 }
 
+namespace {
+
+void setBoard(BoardDef& b, int line, const std::string& key, const std::string& value) {
+    if (key.rfind("param.", 0) == 0) {
+        const int64_t id = number(line, key.substr(6));
+        const int64_t v = number(line, value);
+        if (id < 0 || id > 0xFFFFFFFFll || v < INT32_MIN || v > 0xFFFFFFFFll)
+            fail(line, "out of range: " + key + " = " + value);
+        b.params[uint32_t(id)] = uint32_t(v);
+    } else if (key == "rs485_device" || key == "uart_device") {
+        if (value != "responder" && value != "loopback" && value != "fpga" && value != "pty")
+            fail(line, "expected responder, loopback, fpga or pty: " + value);
+        (key == "rs485_device" ? b.rs485Device : b.uartDevice) = value;
+    } else {
+        const Key* k = nullptr;
+        for (const Key& candidate : kBoardKeys)
+            if (key == candidate.name) k = &candidate;
+        if (!k) fail(line, "unknown board key: " + key);
+        setField(b, k->field, line, value);
+    }
+}
+
+// A section of the text: its heading, what the heading opens, and what each key of it sets.
+// A heading that repeats adds another entry to its list (boards, faults, ...); [clock] and
+// [store] set one record.
+struct Section {
+    const char* heading;
+    void (*open)(SimConfig& c);
+    void (*set)(SimConfig& c, int line, const std::string& key, const std::string& value);
+};
+
+template <auto List> void addEntry(SimConfig& c) {
+    (c.*List).emplace_back();
+}
+
+template <auto List, auto Set>
+void setLast(SimConfig& c, int line, const std::string& key, const std::string& value) {
+    Set((c.*List).back(), line, key, value);
+}
+
+void noEntry(SimConfig&) {}
+
+void setStoreOf(SimConfig& c, int line, const std::string& key, const std::string& value) {
+    setStore(c.store, line, key, value);
+}
+
+const Section kSections[] = {
+    {"[board]", addEntry<&SimConfig::boards>, setLast<&SimConfig::boards, setBoard>},
+    {"[fault]", addEntry<&SimConfig::faults>, setLast<&SimConfig::faults, setFault>},
+    {"[clock]", noEntry, setClock},
+    {"[overflow]", addEntry<&SimConfig::overflows>, setLast<&SimConfig::overflows, setOverflow>},
+    {"[flash]", addEntry<&SimConfig::flashes>, setLast<&SimConfig::flashes, setFlash>},
+    {"[cable]", addEntry<&SimConfig::cables>, setLast<&SimConfig::cables, setCable>},
+    {"[can fault]", addEntry<&SimConfig::canFaults>, setLast<&SimConfig::canFaults, setCanFault>},
+    {"[store]", noEntry, setStoreOf},
+};
+
+} // namespace
+
 SimConfig parseSimConfig(const std::string& text) {
     SimConfig config;
-    enum class Section { None, Board, Fault, Clock, Overflow, Flash, Cable, CanFault, Store };
-    Section section = Section::None;
+    const Section* section = nullptr;
     std::istringstream in(text);
     std::string raw;
     int line = 0;
@@ -249,83 +307,18 @@ SimConfig parseSimConfig(const std::string& text) {
         ++line;
         const std::string s = trim(raw.substr(0, raw.find('#')));
         if (s.empty()) continue;
-        if (s == "[board]") {
-            config.boards.emplace_back();
-            section = Section::Board;
+        if (s.front() == '[') {
+            section = nullptr;
+            for (const Section& candidate : kSections)
+                if (s == candidate.heading) section = &candidate;
+            if (!section) fail(line, "unknown section: " + s);
+            section->open(config);
             continue;
         }
-        if (s == "[fault]") {
-            config.faults.emplace_back();
-            section = Section::Fault;
-            continue;
-        }
-        if (s == "[clock]") {
-            section = Section::Clock;
-            continue;
-        }
-        if (s == "[overflow]") {
-            config.overflows.emplace_back();
-            section = Section::Overflow;
-            continue;
-        }
-        if (s == "[flash]") {
-            config.flashes.emplace_back();
-            section = Section::Flash;
-            continue;
-        }
-        if (s == "[cable]") {
-            config.cables.emplace_back();
-            section = Section::Cable;
-            continue;
-        }
-        if (s == "[can fault]") {
-            config.canFaults.emplace_back();
-            section = Section::CanFault;
-            continue;
-        }
-        if (s == "[store]") {
-            section = Section::Store;
-            continue;
-        }
-        if (s.front() == '[') fail(line, "unknown section: " + s);
         const auto eq = s.find('=');
         if (eq == std::string::npos) fail(line, "expected key = value");
-        const std::string key = trim(s.substr(0, eq));
-        const std::string value = trim(s.substr(eq + 1));
-        if (section == Section::Fault) {
-            setFault(config.faults.back(), line, key, value);
-        } else if (section == Section::Clock) {
-            setClock(config, line, key, value);
-        } else if (section == Section::Overflow) {
-            setOverflow(config.overflows.back(), line, key, value);
-        } else if (section == Section::Flash) {
-            setFlash(config.flashes.back(), line, key, value);
-        } else if (section == Section::Cable) {
-            setCable(config.cables.back(), line, key, value);
-        } else if (section == Section::CanFault) {
-            setCanFault(config.canFaults.back(), line, key, value);
-        } else if (section == Section::Store) {
-            setStore(config.store, line, key, value);
-        } else if (section == Section::Board && key.rfind("param.", 0) == 0) {
-            const int64_t id = number(line, key.substr(6));
-            const int64_t v = number(line, value);
-            if (id < 0 || id > 0xFFFFFFFFll || v < INT32_MIN || v > 0xFFFFFFFFll)
-                fail(line, "out of range: " + s);
-            config.boards.back().params[uint32_t(id)] = uint32_t(v);
-        } else if (section == Section::Board && (key == "rs485_device" || key == "uart_device")) {
-            if (value != "responder" && value != "loopback" && value != "fpga" && value != "pty")
-                fail(line, "expected responder, loopback, fpga or pty: " + value);
-            (key == "rs485_device" ? config.boards.back().rs485Device
-                                   : config.boards.back().uartDevice) = value;
-        } else if (section == Section::Board) {
-            const Key* k = nullptr;
-            for (const Key& candidate : kBoardKeys)
-                if (key == candidate.name) k = &candidate;
-            if (!k) fail(line, "unknown board key: " + key);
-            setField(config.boards.back(), k->field, line, value);
-        } else {
-            fail(line, "key outside a section");
-        }
+        if (!section) fail(line, "key outside a section");
+        section->set(config, line, trim(s.substr(0, eq)), trim(s.substr(eq + 1)));
     }
     for (const FaultDef& f : config.faults)
         if (f.entry.empty())
