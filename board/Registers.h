@@ -72,3 +72,24 @@ inline constexpr uint32_t OpWrite = 3;
 inline constexpr uint32_t Busy = 1;
 inline constexpr uint32_t ResetAll = 0x10009; // resets both controllers
 } // namespace CanBridge
+
+// BAR 0, read-only: what the board says it is.
+namespace IdentityRegister {
+inline constexpr uint32_t Bar = 0;
+inline constexpr uint32_t BoardId = 0x0;  // the model number, 16 bits
+inline constexpr uint32_t Firmware = 0x4; // main FPGA version << 16 | sub FPGA version
+inline constexpr uint32_t Serial = 0x8;   // board type << 16 | sequence number
+} // namespace IdentityRegister
+
+// Sixteen plain storage registers in BAR 0 and again in BAR 1; on data-acquisition boards the
+// configuration flash's registers take the place of BAR 1's 0x60 to 0x6C.
+namespace ScratchRegister {
+inline constexpr uint32_t First = 0x40;
+inline constexpr uint32_t Last = 0x7C;
+} // namespace ScratchRegister
+
+// BAR 0, read-only: microseconds since power-on or its last restart, wrapping at 2^32.
+namespace TickCounter {
+inline constexpr uint32_t Bar = 0;
+inline constexpr uint32_t Address = 0x500;
+} // namespace TickCounter

@@ -1,6 +1,7 @@
 #include "main/ProgramStart.h"
 
 #include "acquisition/BoardKinds.h"
+#include "bringup/BringUpCommand.h"
 #include "main/fMain.h"
 #include "platform/Dialogs.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QListWidget>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
@@ -92,6 +94,16 @@ void SetProgramIdentity(Program program) {
 }
 
 int RunProgram(Program program, int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The bring-up test of an unattended station needs no display.
+    if (IsBringUpCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return RunBringUpCommand(program, arguments, out, err);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(isDsa(program) ? QStringLiteral("TARVI-DSA Test")
                                                     : QStringLiteral("TARVI-1616 Test(x64)"));

@@ -10,6 +10,9 @@
 // its window (writing its settings) and exits: 0 when it listed boards, 1 otherwise. Messages
 // go to standard error then instead of boxes, so a smoke start never waits for a click.
 //
+// With --bring-up or --help it runs the bring-up test of bringup/BringUpCommand.h instead,
+// without a window.
+//
 // QL_PRESS_BUTTONS="btnChannel btnSelectAll btnOk" presses those buttons, by object name,
 // one every half second once the window is shown, each in the window in front: how
 // scripts/screenshot.sh shows a run or a dialog.

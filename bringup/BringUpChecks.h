@@ -1,0 +1,34 @@
+#pragma once
+
+// The checks the bring-up test runs, in the order it runs them.
+
+#include "acquisition/BoardInfo.h"
+#include "board/Records.h"
+#include "bringup/BringUp.h"
+
+#include <atomic>
+#include <optional>
+#include <span>
+
+// What the checks share: the board and its records, read once before the first check.
+struct TBoardContext {
+    Program program = Program::Daq;
+    uint32_t board = 0;
+    const std::atomic<bool>* stop = nullptr;
+    std::optional<TSpecInfo> spec;
+    std::optional<TQlBoardPciInfo> pci;
+    std::optional<TQlBoardIdInfo> ids;
+    QString recordFailure; // which record could not be read, and the library's reason
+
+    bool stopped() const { return stop && stop->load(); }
+};
+
+TBoardContext ReadBoardContext(Program program, uint32_t board, const std::atomic<bool>& stop);
+
+// A check fills result, measured, expected and detail; the caller names and times it.
+struct TCheckDef {
+    const char* name;
+    TCheck (*run)(const TBoardContext& context);
+};
+
+std::span<const TCheckDef> BringUpChecks();

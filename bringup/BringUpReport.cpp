@@ -1,0 +1,121 @@
+#include "bringup/BringUpReport.h"
+
+#include "platform/Version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString StartedText(const TBringUpRun& run) {
+    return run.started.toOffsetFromUtc(run.started.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString Cell(const QString& text) {
+    return QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped());
+}
+
+// Opens a file that must not exist yet; false when it does or cannot be made.
+bool CreateNew(QFile& file, QString& error) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+    error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+    return false;
+}
+
+} // namespace
+
+QString ProgramName(Program program) {
+    return isDsa(program) ? QStringLiteral("QLdsaTest") : QStringLiteral("QLdaqTest");
+}
+
+QByteArray BringUpJson(const TBringUpRun& run, const TBoardReport& board) {
+    QJsonArray checks;
+    for (const TCheck& check : board.checks)
+        checks.append(QJsonObject{
+            {QStringLiteral("name"), check.name},
+            {QStringLiteral("result"), CheckResultText(check.result)},
+            {QStringLiteral("measured"), check.measured},
+            {QStringLiteral("expected"), check.expected},
+            {QStringLiteral("detail"), check.detail},
+        });
+    const QJsonObject boardObject{
+        {QStringLiteral("serial"), board.serial},
+        {QStringLiteral("model"), board.model},
+        {QStringLiteral("slot"), board.slot},
+        {QStringLiteral("result"), CheckResultText(board.result())},
+        {QStringLiteral("checks"), checks},
+    };
+    const QJsonObject root{
+        {QStringLiteral("program"), ProgramName(run.program)},
+        {QStringLiteral("version"), VersionText()},
+        {QStringLiteral("started"), StartedText(run)},
+        {QStringLiteral("host"), run.host},
+        {QStringLiteral("boards"), QJsonArray{boardObject}},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QString BringUpHtml(const TBringUpRun& run, const TBoardReport& board) {
+    QString rows;
+    for (const TCheck& check : board.checks) {
+        const QString result = CheckResultText(check.result);
+        rows += QStringLiteral("<tr class=\"%1\">").arg(result) + Cell(check.name) + Cell(result) +
+                Cell(check.measured) + Cell(check.expected) + Cell(check.detail) +
+                Cell(QStringLiteral("%1 ms").arg(check.seconds * 1000, 0, 'f', 1)) +
+                QStringLiteral("</tr>\n");
+    }
+    const QString title = QStringLiteral("Bring-up test of %1 %2").arg(board.model, board.serial);
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+               "<style>\n"
+               "body { font-family: sans-serif; margin: 1.5em; }\n"
+               "table { border-collapse: collapse; width: 100%; }\n"
+               "th, td { border: 1px solid #999; padding: 0.3em 0.5em; text-align: left; "
+               "vertical-align: top; }\n"
+               "tr.pass td { background: #d9f2d9; }\n"
+               "tr.fail td { background: #f8d0d0; }\n"
+               "tr.skipped td { background: #eeeeee; }\n"
+               "@media print { * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }"
+               " tr { page-break-inside: avoid; } }\n"
+               "</style></head><body>\n"
+               "<h1>%1</h1>\n<table class=\"identity\">\n"
+               "<tr><th>Model</th>%2</tr><tr><th>Serial</th>%3</tr><tr><th>Slot</th>%4</tr>"
+               "<tr><th>Result</th>%5</tr><tr><th>Program</th>%6</tr><tr><th>Started</th>%7</tr>"
+               "<tr><th>Host</th>%8</tr>\n</table>\n<h2>Checks</h2>\n<table>\n"
+               "<tr><th>Check</th><th>Result</th><th>Measured</th><th>Expected</th>"
+               "<th>Detail</th><th>Time</th></tr>\n%9</table>\n</body></html>\n")
+        .arg(title.toHtmlEscaped(), Cell(board.model), Cell(board.serial),
+             Cell(QString::number(board.slot)), Cell(CheckResultText(board.result())),
+             Cell(ProgramName(run.program) + QLatin1Char(' ') + VersionText()),
+             Cell(StartedText(run)), Cell(run.host), rows);
+}
+
+QString WriteBringUpReports(const QString& folder, const TBringUpRun& run,
+                            const TBoardReport& board, QString& error) {
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("cannot create the report folder %1").arg(folder);
+        return {};
+    }
+    // A board whose identity block could not be read is named by its number.
+    const QString serial =
+        board.serial.isEmpty() ? QStringLiteral("board%1").arg(board.board) : board.serial;
+    const QString stem = QDir(folder).filePath(QStringLiteral("%1-%2").arg(
+        serial, run.started.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    QString base = stem;
+    for (int n = 2; QFile::exists(base + QStringLiteral(".json")) ||
+                    QFile::exists(base + QStringLiteral(".html"));
+         ++n)
+        base = QStringLiteral("%1-%2").arg(stem).arg(n);
+    QFile json(base + QStringLiteral(".json"));
+    QFile html(base + QStringLiteral(".html"));
+    if (!CreateNew(json, error) || !CreateNew(html, error)) return {};
+    const QByteArray page = BringUpHtml(run, board).toUtf8();
+    if (json.write(BringUpJson(run, board)) < 0 || html.write(page) < 0) {
+        error = QStringLiteral("cannot write %1: %2").arg(base, json.errorString());
+        return {};
+    }
+    return base;
+}

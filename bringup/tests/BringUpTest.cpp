@@ -1,0 +1,288 @@
+// The bring-up test against the substitute boards: the default board sets, an injected fault,
+// the reports and the command line.
+
+#include "bringup/BringUp.h"
+#include "board/BoardLibrary.h"
+#include "board/RegisterAccess.h"
+#include "board/Registers.h"
+#include "bringup/BringUpCommand.h"
+#include "bringup/BringUpReport.h"
+#include "tests/SimulatorFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::string ProgramLabel(const ::testing::TestParamInfo<Program>& info) {
+    return isDsa(info.param) ? "Dsa" : "Daq";
+}
+
+// Two boards of the program's first model; every register write to board 1 is refused.
+std::string WriteFaultOnBoard1(Program program) {
+    const std::string model = isDsa(program) ? "0x1210" : "0x1120";
+    const std::string entry = isDsa(program) ? "QlWriteDwordEx" : "QlWriteDword";
+    return "[board]\nmodel = " + model + "\nseq_no = 0x31\n[board]\nmodel = " + model +
+           "\nseq_no = 0x32\n[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n";
+}
+
+struct CommandRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CommandRun RunCommand(Program program, const QStringList& arguments) {
+    CommandRun run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.status = RunBringUpCommand(program, arguments, out, err);
+    return run;
+}
+
+// The boards' reports in a folder, by file name.
+QStringList Reports(const QString& folder, const QString& extension) {
+    return QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
+}
+
+QJsonObject ReadJson(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+class BringUp : public ::testing::TestWithParam<Program> {
+protected:
+    Program program() const { return GetParam(); }
+
+    // Opens every board of the set and runs the test on each.
+    std::vector<TBoardReport> RunAll() {
+        std::vector<TBoardReport> reports;
+        EXPECT_TRUE(LoadBoardLibrary(program()));
+        EXPECT_TRUE(QlInitialBoards());
+        const int32_t count = QlGetBoardCount();
+        EXPECT_GT(count, 1);
+        const std::atomic<bool> stop{false};
+        for (uint32_t board = 0; board < uint32_t(count); ++board) {
+            EXPECT_TRUE(QlOpen(board));
+            // A value of the board's own that the scratch check must put back.
+            EXPECT_TRUE(WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
+            reports.push_back(RunBringUp(program(), board, stop));
+            EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8), 0x1234567u);
+        }
+        UnloadBoardLibrary();
+        return reports;
+    }
+
+    QTemporaryDir out;
+};
+
+// Every board of the default set passes each check, or skips it saying why, and gets its
+// identity from its records.
+TEST_P(BringUp, DefaultBoardsPassOrSkipWithAReason) {
+    SimulatorEnvironment sim;
+    for (const TBoardReport& report : RunAll()) {
+        EXPECT_FALSE(report.serial.isEmpty());
+        EXPECT_FALSE(report.model.isEmpty());
+        EXPECT_GT(report.slot, 0);
+        ASSERT_FALSE(report.checks.empty());
+        for (const TCheck& check : report.checks) {
+            EXPECT_NE(check.result, CheckResult::Fail)
+                << report.serial.toStdString() << " " << check.name.toStdString() << ": "
+                << check.detail.toStdString();
+            if (check.result == CheckResult::Skipped) EXPECT_FALSE(check.detail.isEmpty());
+            EXPECT_FALSE(check.measured.isEmpty()) << check.name.toStdString();
+        }
+        EXPECT_EQ(report.result(), CheckResult::Pass);
+    }
+}
+
+// A board that refuses register writes fails its scratch check and nothing else; the other
+// board, and the checks after it, still run and pass.
+TEST_P(BringUp, AnInjectedWriteFaultFailsOnlyItsCheck) {
+    SimulatorEnvironment sim(WriteFaultOnBoard1(program()));
+    const std::vector<TBoardReport> reports = RunAll();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].result(), CheckResult::Pass);
+    const TBoardReport& faulty = reports[1];
+    EXPECT_EQ(faulty.result(), CheckResult::Fail);
+    EXPECT_EQ(faulty.checks.size(), reports[0].checks.size());
+    for (const TCheck& check : faulty.checks) {
+        const bool scratch = check.name == QLatin1String("Scratch registers");
+        EXPECT_EQ(check.result, scratch ? CheckResult::Fail : CheckResult::Pass)
+            << check.name.toStdString() << ": " << check.detail.toStdString();
+        if (scratch)
+            EXPECT_TRUE(check.detail.contains(QLatin1String("refused")))
+                << check.detail.toStdString();
+    }
+}
+
+// Once stopped, the checks not yet run are skipped, saying so.
+TEST_P(BringUp, AStopSkipsTheChecksLeft) {
+    SimulatorEnvironment sim;
+    ASSERT_TRUE(LoadBoardLibrary(program()));
+    ASSERT_TRUE(QlInitialBoards());
+    ASSERT_TRUE(QlOpen(0));
+    std::atomic<bool> stop{false};
+    const TBoardReport report = RunBringUp(
+        program(), 0, stop, [&stop](const TBoardReport&, const TCheck&) { stop = true; });
+    UnloadBoardLibrary();
+    ASSERT_GT(report.checks.size(), 1u);
+    EXPECT_EQ(report.checks[0].result, CheckResult::Pass);
+    for (size_t i = 1; i < report.checks.size(); ++i) {
+        EXPECT_EQ(report.checks[i].result, CheckResult::Skipped);
+        EXPECT_EQ(report.checks[i].detail, QStringLiteral("stopped before it ran"));
+    }
+}
+
+// The command line's exit status and files: 0 all passed, 1 a check failed, 2 could not run.
+TEST_P(BringUp, CommandLineExitStatus) {
+    struct Case {
+        const char* what;
+        std::string config; // empty: the default board set
+        QStringList arguments;
+        int status;
+        int reports;
+    };
+    const std::string noBoards = "# no boards\n";
+    const QString folder = out.path();
+    const std::vector<Case> cases{
+        {"help", {}, {QStringLiteral("--help")}, 0, 0},
+        {"all boards",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder},
+         0,
+         isDsa(program()) ? 5 : 4},
+        {"one board",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--board"), QStringLiteral("1"),
+          QStringLiteral("--out"), folder},
+         0,
+         1},
+        {"a failed check",
+         WriteFaultOnBoard1(program()),
+         {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder},
+         1,
+         2},
+        {"no such board",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--board"), QStringLiteral("9"),
+          QStringLiteral("--out"), folder},
+         2,
+         0},
+        {"bad board number",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--board"), QStringLiteral("x")},
+         2,
+         0},
+        {"unknown option",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--limits"), QStringLiteral("f.ini")},
+         2,
+         0},
+        {"no board",
+         noBoards,
+         {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder},
+         2,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatorEnvironment sim(c.config);
+        QDir(folder).removeRecursively();
+        const CommandRun run = RunCommand(program(), c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.out.toStdString() << run.err.toStdString();
+        const QStringList json = Reports(folder, QStringLiteral("json"));
+        EXPECT_EQ(json.size(), c.reports);
+        EXPECT_EQ(Reports(folder, QStringLiteral("html")).size(), json.size());
+        // One line per check and board, then one per board naming its report.
+        for (const QString& name : json)
+            EXPECT_TRUE(run.out.contains(name)) << run.out.toStdString();
+        if (c.status == 2) EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_FALSE(BoardLibraryLoaded()) << "the command unloads the library it loaded";
+}
+
+// Without its library the command cannot run.
+TEST_P(BringUp, CommandLineWithoutTheLibrary) {
+    SimulatorEnvironment sim;
+    ::setenv("QL_BOARD_LIBRARY", "/nonexistent/board-library.so", 1);
+    const CommandRun run = RunCommand(program(), {QStringLiteral("--bring-up")});
+    ::unsetenv("QL_BOARD_LIBRARY");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(QLatin1String("board-library.so"))) << run.err.toStdString();
+}
+
+// The JSON report holds the documented fields, under a name of serial and start time.
+TEST_P(BringUp, JsonReportHasTheDocumentedFields) {
+    SimulatorEnvironment sim(WriteFaultOnBoard1(program()));
+    const CommandRun run =
+        RunCommand(program(), {QStringLiteral("--bring-up"), QStringLiteral("--board"),
+                               QStringLiteral("1"), QStringLiteral("--out"), out.path()});
+    ASSERT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
+    const QStringList json = Reports(out.path(), QStringLiteral("json"));
+    ASSERT_EQ(json.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^01010032-\\d{8}-\\d{6}\\.json$"))
+                    .match(json[0])
+                    .hasMatch())
+        << json[0].toStdString();
+
+    const QJsonObject root = ReadJson(QDir(out.path()).filePath(json[0]));
+    EXPECT_EQ(root[QLatin1String("program")].toString(), ProgramName(program()));
+    EXPECT_FALSE(root[QLatin1String("version")].toString().isEmpty());
+    EXPECT_TRUE(root[QLatin1String("started")].toString().contains(QLatin1Char('T')));
+    EXPECT_TRUE(root[QLatin1String("host")].isString());
+    const QJsonArray boards = root[QLatin1String("boards")].toArray();
+    ASSERT_EQ(boards.size(), 1);
+    const QJsonObject board = boards[0].toObject();
+    EXPECT_EQ(board[QLatin1String("serial")].toString(), QStringLiteral("01010032"));
+    EXPECT_FALSE(board[QLatin1String("model")].toString().isEmpty());
+    EXPECT_TRUE(board[QLatin1String("slot")].isDouble());
+    EXPECT_EQ(board[QLatin1String("result")].toString(), QStringLiteral("fail"));
+    const QJsonArray checks = board[QLatin1String("checks")].toArray();
+    ASSERT_FALSE(checks.isEmpty());
+    QStringList results;
+    for (const QJsonValue& value : checks) {
+        const QJsonObject check = value.toObject();
+        EXPECT_EQ(check.keys(), (QStringList{"detail", "expected", "measured", "name", "result"}));
+        results << check[QLatin1String("name")].toString() + QLatin1Char('=') +
+                       check[QLatin1String("result")].toString();
+    }
+    EXPECT_TRUE(results.contains(QStringLiteral("Scratch registers=fail")))
+        << results.join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BringUp, ::testing::Values(Program::Daq, Program::Dsa),
+                         ProgramLabel);
+
+// A second report of the same board and second gets a name of its own.
+TEST(BringUpReport, NeverOverwritesAnEarlierReport) {
+    QTemporaryDir out;
+    TBoardReport board;
+    board.serial = QStringLiteral("01020003");
+    board.checks.push_back({QStringLiteral("Identity"), CheckResult::Pass, {}, {}, {}, 0});
+    const TBringUpRun run{Program::Daq, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)),
+                          QStringLiteral("bench")};
+    QStringList written;
+    for (int i = 0; i < 3; ++i) {
+        QString error;
+        written << QFileInfo(WriteBringUpReports(out.path(), run, board, error)).fileName();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    EXPECT_EQ(written, (QStringList{"01020003-20260304-050607", "01020003-20260304-050607-2",
+                                    "01020003-20260304-050607-3"}));
+    EXPECT_EQ(Reports(out.path(), QStringLiteral("html")).size(), 3);
+}
+
+} // namespace
