@@ -47,16 +47,17 @@ TCheck Identity(const TBoardContext& c) {
     const TQlBoardIdInfo& ids = *c.ids;
     const TQlBoardCalDate& date = ids.CalDate;
     TCheck check;
+    const QString user = Latin1Field(ids.UserName, sizeof ids.UserName);
     check.measured =
-        QStringLiteral("model %1 (%2), slot %3, serial %4, firmware %5.%6, calibrated %7 by %8")
+        QStringLiteral("model %1 (%2), slot %3, serial %4, firmware %5.%6, calibrated %7")
             .arg(Hex(spec.ModelNo, 4), ModelName(c.program, spec.ModelNo))
             .arg(c.pci->SlotNo)
             .arg(SerialNoText(ids.MainBoard), Hex(spec.FpgaMainVer, 4), Hex(spec.FpgaSubVer, 4))
             .arg(QStringLiteral("%1-%2-%3")
                      .arg(date.Year, 4, 10, QLatin1Char('0'))
                      .arg(date.Month, 2, 10, QLatin1Char('0'))
-                     .arg(date.Day, 2, 10, QLatin1Char('0')),
-                 Latin1Field(ids.UserName, sizeof ids.UserName));
+                     .arg(date.Day, 2, 10, QLatin1Char('0'))) +
+        (user.isEmpty() ? QString() : QStringLiteral(" by ") + user);
     check.expected = QStringLiteral("the identity registers agree with the records");
 
     struct Expected {
@@ -244,11 +245,48 @@ TCheck TickCounterAdvances(const TBoardContext& c) {
     return check;
 }
 
-constexpr std::array<TCheckDef, 4> kChecks{{
+// Reads one word of the main board's (side 0) or the sub-board's (side 1) EEPROM.
+bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address) {
+    uint32_t value = 0;
+    return isDsa(c.program) ? QlReadEepromExDsa(c.board, side == 0 ? 0 : 3, 0, address, &value)
+                            : QlReadEepromExDaq(c.board, 1, uint8_t(side), 0, address, &value);
+}
+
+// Both EEPROMs answer reads over the words the calibration and adjustment blocks start in.
+TCheck EepromReadable(const TBoardContext& c) {
+    constexpr uint32_t kWords = 64;
+    TCheck check;
+    check.expected = QStringLiteral("the first %1 words of each EEPROM read").arg(kWords);
+    QStringList read;
+    for (const uint32_t side : {0u, 1u}) {
+        const QString name =
+            side == 0 ? QStringLiteral("main board EEPROM") : QStringLiteral("sub-board EEPROM");
+        uint32_t address = 0;
+        while (address < kWords && !c.stopped() && ReadEepromWord(c, side, address))
+            ++address;
+        if (address < kWords && !c.stopped()) {
+            check.result = CheckResult::Fail;
+            check.detail += QStringLiteral("%1 word %2 unreadable: %3; ")
+                                .arg(name, Hex(address, 4), FailureReason(c));
+        }
+        read << QStringLiteral("%1: %2 words").arg(name).arg(address);
+    }
+    check.measured = read.join(QStringLiteral(", "));
+    if (check.result == CheckResult::Fail)
+        check.detail += QStringLiteral("check the EEPROM and its serial bus");
+    else if (c.stopped()) {
+        check.result = CheckResult::Skipped;
+        check.detail = QStringLiteral("stopped while reading");
+    }
+    return check;
+}
+
+constexpr std::array<TCheckDef, 5> kChecks{{
     {"Identity", Identity},
     {"Scratch registers", Scratch},
     {"Read-only registers", ReadOnly},
     {"Diagnostic counter", TickCounterAdvances},
+    {"EEPROM readable", EepromReadable},
 }};
 
 } // namespace

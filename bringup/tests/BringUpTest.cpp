@@ -29,10 +29,9 @@ std::string ProgramLabel(const ::testing::TestParamInfo<Program>& info) {
     return isDsa(info.param) ? "Dsa" : "Daq";
 }
 
-// Two boards of the program's first model; every register write to board 1 is refused.
-std::string WriteFaultOnBoard1(Program program) {
+// Two boards of the program's first model; every call of `entry` for board 1 fails.
+std::string FaultOnBoard1(Program program, const std::string& entry) {
     const std::string model = isDsa(program) ? "0x1210" : "0x1120";
-    const std::string entry = isDsa(program) ? "QlWriteDwordEx" : "QlWriteDword";
     return "[board]\nmodel = " + model + "\nseq_no = 0x31\n[board]\nmodel = " + model +
            "\nseq_no = 0x32\n[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n";
 }
@@ -66,8 +65,9 @@ class BringUp : public ::testing::TestWithParam<Program> {
 protected:
     Program program() const { return GetParam(); }
 
-    // Opens every board of the set and runs the test on each.
-    std::vector<TBoardReport> RunAll() {
+    // Opens every board of the set and runs the test on each; with `checkRestore`, also that
+    // a scratch register keeps the board's own value through it.
+    std::vector<TBoardReport> RunAll(bool checkRestore = true) {
         std::vector<TBoardReport> reports;
         EXPECT_TRUE(LoadBoardLibrary(program()));
         EXPECT_TRUE(QlInitialBoards());
@@ -76,13 +76,23 @@ protected:
         const std::atomic<bool> stop{false};
         for (uint32_t board = 0; board < uint32_t(count); ++board) {
             EXPECT_TRUE(QlOpen(board));
-            // A value of the board's own that the scratch check must put back.
-            EXPECT_TRUE(WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
+            if (checkRestore) {
+                EXPECT_TRUE(
+                    WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
+            }
             reports.push_back(RunBringUp(program(), board, stop));
-            EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8), 0x1234567u);
+            if (checkRestore) {
+                EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8),
+                          0x1234567u);
+            }
         }
         UnloadBoardLibrary();
         return reports;
+    }
+
+    // Every register write to board 1 is refused.
+    std::string WriteFaultOnBoard1() const {
+        return FaultOnBoard1(program(), isDsa(program()) ? "QlWriteDwordEx" : "QlWriteDword");
     }
 
     QTemporaryDir out;
@@ -101,30 +111,44 @@ TEST_P(BringUp, DefaultBoardsPassOrSkipWithAReason) {
             EXPECT_NE(check.result, CheckResult::Fail)
                 << report.serial.toStdString() << " " << check.name.toStdString() << ": "
                 << check.detail.toStdString();
-            if (check.result == CheckResult::Skipped) EXPECT_FALSE(check.detail.isEmpty());
+            if (check.result == CheckResult::Skipped) {
+                EXPECT_FALSE(check.detail.isEmpty());
+            }
             EXPECT_FALSE(check.measured.isEmpty()) << check.name.toStdString();
         }
         EXPECT_EQ(report.result(), CheckResult::Pass);
     }
 }
 
-// A board that refuses register writes fails its scratch check and nothing else; the other
-// board, and the checks after it, still run and pass.
-TEST_P(BringUp, AnInjectedWriteFaultFailsOnlyItsCheck) {
-    SimulatorEnvironment sim(WriteFaultOnBoard1(program()));
-    const std::vector<TBoardReport> reports = RunAll();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].result(), CheckResult::Pass);
-    const TBoardReport& faulty = reports[1];
-    EXPECT_EQ(faulty.result(), CheckResult::Fail);
-    EXPECT_EQ(faulty.checks.size(), reports[0].checks.size());
-    for (const TCheck& check : faulty.checks) {
-        const bool scratch = check.name == QLatin1String("Scratch registers");
-        EXPECT_EQ(check.result, scratch ? CheckResult::Fail : CheckResult::Pass)
-            << check.name.toStdString() << ": " << check.detail.toStdString();
-        if (scratch)
-            EXPECT_TRUE(check.detail.contains(QLatin1String("refused")))
-                << check.detail.toStdString();
+// Each injected fault on board 1 fails exactly its check there; the other board, and the
+// checks after the failed one, still run and pass.
+TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
+    struct Case {
+        std::string entry;
+        const char* check;
+        const char* detail;
+    };
+    const std::vector<Case> cases{
+        {isDsa(program()) ? "QlWriteDwordEx" : "QlWriteDword", "Scratch registers", "refused"},
+        {"QlReadEepromEx", "EEPROM readable", "unreadable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        SimulatorEnvironment sim(FaultOnBoard1(program(), c.entry));
+        const std::vector<TBoardReport> reports = RunAll(false);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[0].result(), CheckResult::Pass);
+        const TBoardReport& faulty = reports[1];
+        EXPECT_EQ(faulty.result(), CheckResult::Fail);
+        EXPECT_EQ(faulty.checks.size(), reports[0].checks.size());
+        for (const TCheck& check : faulty.checks) {
+            const bool hit = check.name == QLatin1String(c.check);
+            EXPECT_EQ(check.result, hit ? CheckResult::Fail : CheckResult::Pass)
+                << check.name.toStdString() << ": " << check.detail.toStdString();
+            if (hit) {
+                EXPECT_TRUE(check.detail.contains(QLatin1String(c.detail)));
+            }
+        }
     }
 }
 
@@ -171,7 +195,7 @@ TEST_P(BringUp, CommandLineExitStatus) {
          0,
          1},
         {"a failed check",
-         WriteFaultOnBoard1(program()),
+         WriteFaultOnBoard1(),
          {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder},
          1,
          2},
@@ -209,7 +233,9 @@ TEST_P(BringUp, CommandLineExitStatus) {
         // One line per check and board, then one per board naming its report.
         for (const QString& name : json)
             EXPECT_TRUE(run.out.contains(name)) << run.out.toStdString();
-        if (c.status == 2) EXPECT_FALSE(run.err.isEmpty());
+        if (c.status == 2) {
+            EXPECT_FALSE(run.err.isEmpty());
+        }
     }
     EXPECT_FALSE(BoardLibraryLoaded()) << "the command unloads the library it loaded";
 }
@@ -226,7 +252,7 @@ TEST_P(BringUp, CommandLineWithoutTheLibrary) {
 
 // The JSON report holds the documented fields, under a name of serial and start time.
 TEST_P(BringUp, JsonReportHasTheDocumentedFields) {
-    SimulatorEnvironment sim(WriteFaultOnBoard1(program()));
+    SimulatorEnvironment sim(WriteFaultOnBoard1());
     const CommandRun run =
         RunCommand(program(), {QStringLiteral("--bring-up"), QStringLiteral("--board"),
                                QStringLiteral("1"), QStringLiteral("--out"), out.path()});
