@@ -27,7 +27,7 @@ CheckResult TBoardReport::result() const {
     return anyPassed ? CheckResult::Pass : CheckResult::Skipped;
 }
 
-TBoardReport RunBringUp(Program program, uint32_t board, const std::atomic<bool>& stop,
+TBoardReport RunBringUp(Program program, uint32_t board, const StopRequested& stop,
                         const CheckDone& done) {
     const TBoardContext context = ReadBoardContext(program, board, stop);
     TBoardReport report;
@@ -39,7 +39,7 @@ TBoardReport RunBringUp(Program program, uint32_t board, const std::atomic<bool>
     for (const TCheckDef& def : BringUpChecks()) {
         TCheck check;
         const auto started = std::chrono::steady_clock::now();
-        if (stop) {
+        if (stop()) {
             check.result = CheckResult::Skipped;
             check.detail = QStringLiteral("stopped before it ran");
         } else {

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -39,9 +38,11 @@ struct TBoardReport {
 
 // Called after each check, on the thread that runs the bring-up.
 using CheckDone = std::function<void(const TBoardReport&, const TCheck&)>;
+// Asked between checks and inside long ones: true ends the test early.
+using StopRequested = std::function<bool()>;
 
 // Runs the checks on an opened board. Meant for a worker thread: every wait is bounded, and
 // once `stop` is set the checks not yet run are reported as skipped. Registers and settings
 // a check changes are put back before it ends, also when it fails.
-TBoardReport RunBringUp(Program program, uint32_t board, const std::atomic<bool>& stop,
+TBoardReport RunBringUp(Program program, uint32_t board, const StopRequested& stop,
                         const CheckDone& done = {});

@@ -291,11 +291,11 @@ constexpr std::array<TCheckDef, 5> kChecks{{
 
 } // namespace
 
-TBoardContext ReadBoardContext(Program program, uint32_t board, const std::atomic<bool>& stop) {
+TBoardContext ReadBoardContext(Program program, uint32_t board, const StopRequested& stop) {
     TBoardContext c;
     c.program = program;
     c.board = board;
-    c.stop = &stop;
+    c.stop = stop;
     TSpecInfo spec;
     TQlBoardPciInfo pci{};
     TQlBoardIdInfo ids{};

@@ -6,7 +6,6 @@
 #include "board/Records.h"
 #include "bringup/BringUp.h"
 
-#include <atomic>
 #include <optional>
 #include <span>
 
@@ -14,16 +13,16 @@
 struct TBoardContext {
     Program program = Program::Daq;
     uint32_t board = 0;
-    const std::atomic<bool>* stop = nullptr;
+    StopRequested stop;
     std::optional<TSpecInfo> spec;
     std::optional<TQlBoardPciInfo> pci;
     std::optional<TQlBoardIdInfo> ids;
     QString recordFailure; // which record could not be read, and the library's reason
 
-    bool stopped() const { return stop && stop->load(); }
+    bool stopped() const { return stop(); }
 };
 
-TBoardContext ReadBoardContext(Program program, uint32_t board, const std::atomic<bool>& stop);
+TBoardContext ReadBoardContext(Program program, uint32_t board, const StopRequested& stop);
 
 // A check fills result, measured, expected and detail; the caller names and times it.
 struct TCheckDef {

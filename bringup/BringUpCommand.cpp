@@ -7,8 +7,6 @@
 
 #include <QSysInfo>
 
-#include <atomic>
-
 namespace {
 
 constexpr int kAllPassed = 0;
@@ -69,20 +67,10 @@ QString Parse(const QStringList& arguments, TOptions& options) {
     return {};
 }
 
-QString BoardLabel(const TBoardReport& report) {
-    return report.serial.isEmpty()
-               ? QStringLiteral("board %1").arg(report.board)
-               : QStringLiteral("board %1 (%2)").arg(report.board).arg(report.serial);
-}
-
 // One board, opened for the test and closed after it.
 TBoardReport TestBoard(Program program, uint32_t board, QTextStream& out) {
-    static const std::atomic<bool> kNeverStopped{false};
     const auto printCheck = [&out](const TBoardReport& report, const TCheck& check) {
-        out << BoardLabel(report) << ": " << check.name << ": " << CheckResultText(check.result);
-        for (const QString& part : {check.measured, check.detail})
-            if (!part.isEmpty()) out << " - " << part;
-        out << Qt::endl;
+        out << BringUpLine(report, check) << Qt::endl;
     };
     if (!QlOpen(board)) {
         TBoardReport report;
@@ -98,7 +86,8 @@ TBoardReport TestBoard(Program program, uint32_t board, QTextStream& out) {
         printCheck(report, open);
         return report;
     }
-    TBoardReport report = RunBringUp(program, board, kNeverStopped, printCheck);
+    TBoardReport report = RunBringUp(
+        program, board, [] { return false; }, printCheck);
     QlClose(board);
     return report;
 }
@@ -141,8 +130,7 @@ int RunTests(Program program, const TOptions& options, QTextStream& out, QTextSt
             err << "cannot write the report: " << error << Qt::endl;
             return kCouldNotRun;
         }
-        out << BoardLabel(report) << ": " << CheckResultText(report.result()) << ", report "
-            << written << ".json" << Qt::endl;
+        out << BoardResultLine(report, written) << Qt::endl;
         if (report.result() == CheckResult::Fail) status = kSomeFailed;
     }
     return status;

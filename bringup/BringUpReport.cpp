@@ -25,7 +25,25 @@ bool CreateNew(QFile& file, QString& error) {
     return false;
 }
 
+QString BoardLabel(const TBoardReport& board) {
+    const QString number = QStringLiteral("board %1").arg(board.board);
+    return board.serial.isEmpty() ? number : number + QStringLiteral(" (%1)").arg(board.serial);
+}
+
 } // namespace
+
+QString BringUpLine(const TBoardReport& board, const TCheck& check) {
+    QString line = QStringLiteral("%1: %2: %3")
+                       .arg(BoardLabel(board), check.name, CheckResultText(check.result));
+    for (const QString& part : {check.measured, check.detail})
+        if (!part.isEmpty()) line += QStringLiteral(" - ") + part;
+    return line;
+}
+
+QString BoardResultLine(const TBoardReport& board, const QString& reportBase) {
+    return QStringLiteral("%1: %2, report %3.json")
+        .arg(BoardLabel(board), CheckResultText(board.result()), reportBase);
+}
 
 QString ProgramName(Program program) {
     return isDsa(program) ? QStringLiteral("QLdsaTest") : QStringLiteral("QLdaqTest");

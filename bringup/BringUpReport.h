@@ -21,6 +21,11 @@ QString ProgramName(Program program);
 QByteArray BringUpJson(const TBringUpRun& run, const TBoardReport& board);
 QString BringUpHtml(const TBringUpRun& run, const TBoardReport& board);
 
+// The line printed for a check: board, check, result, what was measured, and the detail.
+QString BringUpLine(const TBoardReport& board, const TCheck& check);
+// The line printed for a board once its report is written.
+QString BoardResultLine(const TBoardReport& board, const QString& reportBase);
+
 // Writes <serial>-<yyyyMMdd-HHmmss>.json and .html into `folder`, adding "-2", "-3", ... to the
 // name when an earlier report has it: a report is never overwritten. Returns the path written
 // without its extension, or empty with `error` set.

@@ -157,6 +157,7 @@ void TfrmMain::buildForm() {
         onSignal(this, btnCADownload, &QPushButton::clicked, [this] { btnCADownloadClick(); });
     onSignal(this, btnFwDownload, &QPushButton::clicked, [this] { btnFwDownloadClick(); });
     onSignal(this, btnReadWriteCAN, &QPushButton::clicked, [this] { btnReadWriteCANClick(); });
+    onSignal(this, btnBringUp, &QPushButton::clicked, [this] { btnBringUpClick(); });
     onSignal(this, btnCanTerm, &QPushButton::clicked, [this] { btnCanTermClick(); });
     onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
@@ -252,6 +253,8 @@ QWidget* TfrmMain::buildBoardGroup() {
     }
     btnReadWriteCAN = named<QPushButton>("btnReadWriteCAN", QStringLiteral("R/W CAN"));
     registerTools->addWidget(btnReadWriteCAN);
+    btnBringUp = named<QPushButton>("btnBringUp", QStringLiteral("Bring-up Test"));
+    registerTools->addWidget(btnBringUp);
     registerTools->addStretch(1);
     layout->addLayout(registerTools);
     auto* terminals = new QHBoxLayout;

@@ -93,6 +93,7 @@ public:
     void btnCADownloadClick();   // the serial FPGA updater (dynamic-signal program)
     void btnFwDownloadClick();   // the firmware download dialog, modal
     void btnReadWriteCANClick(); // a new CAN controller register window on every press
+    void btnBringUpClick();      // a new bring-up test window on every press
     void btnCanTermClick();      // the selected board's CAN terminal, one per board
     void Button1Click();
 
@@ -206,6 +207,7 @@ public:
     QPointer<TfrmRs485Term> FRs485Term;   // cleared when the terminal closes
     QPushButton* btnCADownload = nullptr; // dynamic-signal program
     QPushButton* btnReadWriteCAN;
+    QPushButton* btnBringUp;
     QPushButton* btnCanTerm;
 
     QTabWidget* PageControl;

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -73,14 +72,13 @@ protected:
         EXPECT_TRUE(QlInitialBoards());
         const int32_t count = QlGetBoardCount();
         EXPECT_GT(count, 1);
-        const std::atomic<bool> stop{false};
         for (uint32_t board = 0; board < uint32_t(count); ++board) {
             EXPECT_TRUE(QlOpen(board));
             if (checkRestore) {
                 EXPECT_TRUE(
                     WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
             }
-            reports.push_back(RunBringUp(program(), board, stop));
+            reports.push_back(RunBringUp(program(), board, [] { return false; }));
             if (checkRestore) {
                 EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8),
                           0x1234567u);
@@ -158,9 +156,10 @@ TEST_P(BringUp, AStopSkipsTheChecksLeft) {
     ASSERT_TRUE(LoadBoardLibrary(program()));
     ASSERT_TRUE(QlInitialBoards());
     ASSERT_TRUE(QlOpen(0));
-    std::atomic<bool> stop{false};
+    bool stop = false;
     const TBoardReport report = RunBringUp(
-        program(), 0, stop, [&stop](const TBoardReport&, const TCheck&) { stop = true; });
+        program(), 0, [&stop] { return stop; },
+        [&stop](const TBoardReport&, const TCheck&) { stop = true; });
     UnloadBoardLibrary();
     ASSERT_GT(report.checks.size(), 1u);
     EXPECT_EQ(report.checks[0].result, CheckResult::Pass);
