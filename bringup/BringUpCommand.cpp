@@ -3,7 +3,6 @@
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
 #include "bringup/BringUpReport.h"
-#include "platform/Paths.h"
 
 #include <QSysInfo>
 
@@ -30,8 +29,8 @@ QString Usage(Program program) {
                "                 registers, diagnostic counter), one line per check and board,\n"
                "                 and per board a report <serial>-<yyyyMMdd-HHmmss>.json and .html\n"
                "  --board N      test only board N (0 is the first board the library lists)\n"
-               "  --out FOLDER   write the reports into FOLDER (default: the program's data "
-               "folder)\n"
+               "  --out FOLDER   write the reports into FOLDER (default: bring-up in the folder\n"
+               "                 the program writes its files into)\n"
                "  --help         show this text\n"
                "\n"
                "Exit status: 0 every check passed or was skipped, 1 a check failed, 2 the test\n"
@@ -117,7 +116,7 @@ int RunTests(Program program, const TOptions& options, QTextStream& out, QTextSt
             << Qt::endl;
         return kCouldNotRun;
     }
-    const QString folder = options.out.isEmpty() ? writableProgramFolder() : options.out;
+    const QString folder = options.out.isEmpty() ? BringUpReportFolder() : options.out;
     const TBringUpRun run{program, QDateTime::currentDateTime(), QSysInfo::machineHostName()};
     int status = kAllPassed;
     const uint32_t first = options.board.value_or(0);

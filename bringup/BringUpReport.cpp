@@ -1,5 +1,6 @@
 #include "bringup/BringUpReport.h"
 
+#include "platform/Paths.h"
 #include "platform/Version.h"
 
 #include <QDir>
@@ -109,6 +110,10 @@ QString BringUpHtml(const TBringUpRun& run, const TBoardReport& board) {
              Cell(QString::number(board.slot)), Cell(CheckResultText(board.result())),
              Cell(ProgramName(run.program) + QLatin1Char(' ') + VersionText()),
              Cell(StartedText(run)), Cell(run.host), rows);
+}
+
+QString BringUpReportFolder() {
+    return QDir(writableProgramFolder()).filePath(QStringLiteral("bring-up"));
 }
 
 QString WriteBringUpReports(const QString& folder, const TBringUpRun& run,

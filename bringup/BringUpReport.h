@@ -26,6 +26,10 @@ QString BringUpLine(const TBoardReport& board, const TCheck& check);
 // The line printed for a board once its report is written.
 QString BoardResultLine(const TBoardReport& board, const QString& reportBase);
 
+// Where the reports go unless told otherwise: "bring-up" in the folder the program writes its
+// files into.
+QString BringUpReportFolder();
+
 // Writes <serial>-<yyyyMMdd-HHmmss>.json and .html into `folder`, adding "-2", "-3", ... to the
 // name when an earlier report has it: a report is never overwritten. Returns the path written
 // without its extension, or empty with `error` set.

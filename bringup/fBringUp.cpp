@@ -21,7 +21,7 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     setWindowTitle(QStringLiteral("Bring-up Test"));
     setAttribute(Qt::WA_DeleteOnClose);
     chkAllBoards = named<QCheckBox>("chkAllBoards", QStringLiteral("All Boards"));
-    btnStart = named<QPushButton>("btnStart", QStringLiteral("Start"));
+    btnStart = named<QPushButton>("btnStartTest", QStringLiteral("Start"));
     btnStop = named<QPushButton>("btnStop", QStringLiteral("Stop"));
     btnStop->setEnabled(false);
     btnClose = named<QPushButton>("btnClose", QStringLiteral("Close"));

@@ -253,8 +253,6 @@ QWidget* TfrmMain::buildBoardGroup() {
     }
     btnReadWriteCAN = named<QPushButton>("btnReadWriteCAN", QStringLiteral("R/W CAN"));
     registerTools->addWidget(btnReadWriteCAN);
-    btnBringUp = named<QPushButton>("btnBringUp", QStringLiteral("Bring-up Test"));
-    registerTools->addWidget(btnBringUp);
     registerTools->addStretch(1);
     layout->addLayout(registerTools);
     auto* terminals = new QHBoxLayout;
@@ -270,6 +268,8 @@ QWidget* TfrmMain::buildBoardGroup() {
     // The script runner and the downloads share a row, so the control column keeps its height.
     auto* downloads = new QHBoxLayout;
     downloads->addWidget(btnRunScript);
+    btnBringUp = named<QPushButton>("btnBringUp", QStringLiteral("Bring-up Test"));
+    downloads->addWidget(btnBringUp);
     if (isDsa()) {
         btnCADownload = named<QPushButton>("btnCADownload", QStringLiteral("CA Download"));
         downloads->addWidget(btnCADownload);

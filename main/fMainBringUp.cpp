@@ -2,6 +2,7 @@
 
 #include "main/fMain.h"
 
+#include "bringup/BringUpReport.h"
 #include "bringup/fBringUp.h"
 #include "platform/Dialogs.h"
 
@@ -13,6 +14,7 @@ void TfrmMain::btnBringUpClick() {
         if (const TBoardInfo* info = BoardInfoAt(i)) listed.push_back(info->BoardNo);
     const TBoardInfo* selected = SelectedBoardInfo();
     if (!selected) return dialogs().showMessage(this, QStringLiteral("Select a board first."));
-    auto* window = new TfrmBringUp(FProgram, selected->BoardNo, listed, FDataFolder, this);
+    auto* window =
+        new TfrmBringUp(FProgram, selected->BoardNo, listed, BringUpReportFolder(), this);
     window->show();
 }
