@@ -21,7 +21,7 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     setWindowTitle(QStringLiteral("Bring-up Test"));
     setAttribute(Qt::WA_DeleteOnClose);
     chkAllBoards = named<QCheckBox>("chkAllBoards", QStringLiteral("All Boards"));
-    btnStart = named<QPushButton>("btnStartTest", QStringLiteral("Start"));
+    btnStartTest = named<QPushButton>("btnStartTest", QStringLiteral("Start"));
     btnStop = named<QPushButton>("btnStop", QStringLiteral("Stop"));
     btnStop->setEnabled(false);
     btnClose = named<QPushButton>("btnClose", QStringLiteral("Close"));
@@ -36,7 +36,7 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkAllBoards);
     buttons->addStretch(1);
-    buttons->addWidget(btnStart);
+    buttons->addWidget(btnStartTest);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +45,7 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     layout->addWidget(pbProgress);
     layout->addWidget(Memo1, 1);
 
-    onSignal(this, btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
+    onSignal(this, btnStartTest, &QPushButton::clicked, [this] { btnStartTestClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
     makeApplyTimer(
@@ -56,14 +56,14 @@ TfrmBringUp::~TfrmBringUp() {
     EndThread();
 }
 
-void TfrmBringUp::btnStartClick() {
+void TfrmBringUp::btnStartTestClick() {
     if (FThread) return;
     std::vector<uint32_t> boards =
         chkAllBoards->isChecked() ? FListed : std::vector<uint32_t>{FSelected};
     Memo1->clear();
     pbProgress->setRange(0, int(boards.size() * BringUpChecks().size()));
     pbProgress->setValue(0);
-    btnStart->setEnabled(false);
+    btnStartTest->setEnabled(false);
     chkAllBoards->setEnabled(false);
     btnStop->setEnabled(true);
     FThread = new TBringUpThread(FProgram, std::move(boards), FFolder, FProgress, this);
@@ -83,7 +83,7 @@ void TfrmBringUp::ApplyProgress() {
     lblCheck->setText(progress->current);
     if (progress->finished) {
         EndThread();
-        btnStart->setEnabled(true);
+        btnStartTest->setEnabled(true);
         chkAllBoards->setEnabled(true);
         btnStop->setEnabled(false);
     }

@@ -26,14 +26,14 @@ public:
     ~TfrmBringUp() override;
 
     QCheckBox* chkAllBoards;
-    QPushButton* btnStart;
+    QPushButton* btnStartTest;
     QPushButton* btnStop;
     QPushButton* btnClose;
     QLabel* lblCheck;
     QProgressBar* pbProgress;
     QPlainTextEdit* Memo1;
 
-    void btnStartClick();
+    void btnStartTestClick();
     void btnStopClick();
 
 protected:
