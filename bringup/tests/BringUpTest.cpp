@@ -128,6 +128,7 @@ TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
     };
     const std::vector<Case> cases{
         {isDsa(program()) ? "QlWriteDwordEx" : "QlWriteDword", "Scratch registers", "refused"},
+        {"QlGetBoardInfo", "Identity", "identity block unreadable"},
         {"QlReadEepromEx", "EEPROM readable", "unreadable"},
     };
     for (const Case& c : cases) {
