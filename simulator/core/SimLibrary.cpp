@@ -21,7 +21,10 @@
 namespace sim {
 namespace {
 
-thread_local int32_t tLastError = 0;
+// Kept in the static TLS block (a few bytes of glibc's reserve for loaded libraries): the
+// thread sanitizer's handling of __tls_get_addr for a loaded library's dynamic TLS aborts
+// depending on where the block lands, and the last error is read on every failed call.
+thread_local int32_t tLastError [[gnu::tls_model("initial-exec")]] = 0;
 std::atomic<bool> gLoadedElsewhere{false};
 
 // One process at a time holds the lock of each library; the others know they are not first.
