@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/LogView.h"
 #include "tests/DialogRecorder.h"
+#include "tests/ProgramParam.h"
 #include "tests/SimulatorFixture.h"
 
 #include <QDir>
@@ -57,11 +58,3 @@ protected:
     DialogRecorder recorder;
     std::unique_ptr<TfrmMain> window;
 };
-
-inline std::string programName(const ::testing::TestParamInfo<Program>& info) {
-    return info.param == Program::Daq ? "Daq" : "Dsa";
-}
-
-#define QL_BOTH_PROGRAMS(Suite)                                                                    \
-    INSTANTIATE_TEST_SUITE_P(Programs, Suite, ::testing::Values(Program::Daq, Program::Dsa),       \
-                             programName)

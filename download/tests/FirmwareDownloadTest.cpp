@@ -2,13 +2,16 @@
 // the substitute boards' configuration flash (simulator/ConfigFlash.md).
 
 #include "download/fFirmDown.h"
-#include "main/tests/MainWindowTestSupport.h"
+#include "download/tests/FirmwareBoards.h"
+#include "tests/ToolWindowTest.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <functional>
 #include <numeric>
@@ -16,21 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Board 0 takes no firmware in the data-acquisition program, board 1 (a 5 MHz model) does.
-// Busy times of 0, so only configured faults keep the flash busy.
-const std::string kBoards = R"(
-[board]
-model = 0x1120
-seq_no = 0x81
-[board]
-model = 0x4190
-seq_no = 0x82
-[flash]
-erase_us = 0
-page_us = 0
-checksum_us = 0
-)";
 
 using Bytes = std::vector<uint8_t>;
 
@@ -48,10 +36,10 @@ Bytes padded(size_t n) {
     return v;
 }
 
-class FirmwareDownload : public MainWindowTest {
+class FirmwareDownload : public ToolWindowTest {
 protected:
     explicit FirmwareDownload(const std::string& flashOfBoard1 = {})
-        : MainWindowTest(kBoards +
+        : ToolWindowTest(kBoards +
                          "[flash]\nboard = 1\nerase_us = 0\npage_us = 0\n"
                          "checksum_us = 0\n" +
                          flashOfBoard1) {}
@@ -64,19 +52,15 @@ protected:
         return path;
     }
 
-    // Opens the dialog for board 1 from the main window and runs `act` in it.
+    // Opens the dialog for board 1 as the main window does and runs `act` in it.
     void withDialog(const std::function<void(TfrmFwDownloadDlg&)>& act) {
-        TfrmMain& w = open();
-        w.lstCardList->setCurrentRow(1);
-        recorder.modalActions.push_back([&](QDialog& d) {
-            auto& dialog = dynamic_cast<TfrmFwDownloadDlg&>(d);
-            EXPECT_EQ(dialog.FCurrBoardNo, 1);
-            EXPECT_EQ(dialog.FBoardInfo, w.SelectedBoardInfo());
+        TfrmFwDownloadDlg dialog(host);
+        dialog.FCurrBoardNo = 1;
+        recorder.modalActions.push_back([&](QDialog&) {
             act(dialog);
             return int(QDialog::Rejected);
         });
-        w.btnFwDownload->click();
-        EXPECT_EQ(recorder.modalCount, 1);
+        recorder.execModal(dialog);
     }
 
     static void load(TfrmFwDownloadDlg& d, const QString& path, DialogRecorder& recorder) {
@@ -133,17 +117,6 @@ QString hex8(uint32_t v) {
 
 } // namespace
 
-// The data-acquisition program offers it only for the 5 MHz models, on every selection
-// again; the dynamic-signal program for every board.
-TEST_P(FirmwareDownload, TheButtonFollowsTheModelOfTheSelectedBoard) {
-    TfrmMain& w = open();
-    EXPECT_EQ(w.btnFwDownload->text(), daq() ? "FW Download" : "Firm Down");
-    for (const int row : {0, 1, 0}) {
-        w.lstCardList->setCurrentRow(row);
-        EXPECT_EQ(w.btnFwDownload->isEnabled(), !daq() || row == 1) << row;
-    }
-}
-
 TEST_P(FirmwareDownload, OpenShowsTheSizeAndTheByteSum) {
     withDialog([&](TfrmFwDownloadDlg& d) {
         EXPECT_EQ(d.windowTitle(),
@@ -198,10 +171,7 @@ TEST_P(FirmwareDownload, ImagesAreProgrammedAndTheChecksumsCompared) {
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
 
     // The board sums the last image again after a reload.
-    window.reset();
-    UnloadBoardLibrary();
-    ASSERT_TRUE(LoadBoardLibrary(program()));
-    ASSERT_TRUE(QlInitialBoards());
+    reloadBoards();
     const TFlashRegisters regs = FlashRegisters(program());
     const auto read = [&](uint32_t offset) {
         return daq() ? QlReadDword(1, 1, offset) : QlReadDwordEx(1, 1, offset);
@@ -216,6 +186,7 @@ TEST_P(FirmwareDownload, ImagesAreProgrammedAndTheChecksumsCompared) {
 // even read) and leaves the board's flash as it was.
 TEST_P(FirmwareDownload, AFileThatCannotBeAnImageSaysWhyAndLoadsNothing) {
     sim.writeConfig(kBoards + "[flash]\nboard = 1\nsize = 0x200\nerase_us = 0\npage_us = 0\n");
+    reloadBoards();
     const struct {
         QString path;
         QString why;
@@ -296,6 +267,7 @@ TEST_P(FirmwarePageStuck, AWriteTimeoutEndsTheDownloadWithItsError) {
 // download waits there at half of a 1024-byte image until it is stopped.
 TEST_P(FirmwarePageStuck, StopAndCloseEndTheDownloadWithoutAComparison) {
     sim.writeConfig(kBoards + "[flash]\nboard = 1\nerase_us = 0\npage_us = 0\nstuck_page = 2\n");
+    reloadBoards();
     withDialog([&](TfrmFwDownloadDlg& d) {
         load(d, image(padded(1024)), recorder);
         d.btClearStatus->click();

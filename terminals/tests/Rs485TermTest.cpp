@@ -1,9 +1,10 @@
 // "RS485 Terminal" against the substitute's responder and loopback (simulator/SerialDevices.md),
 // with the serial lines' time moved on by the test: what comes back depends only on it.
 
-#include "main/tests/MainWindowTestSupport.h"
 #include "terminals/fRs485Term.h"
+#include "terminals/tests/SerialBoards.h"
 #include "tests/SerialTime.h"
+#include "tests/ToolWindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,53 +13,29 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <numeric>
 
 namespace {
 
-// Board 0 can route RS-485 to its sub-board and has a UART; board 1 has RS-485 only; board 2
-// has no serial port.
-const char* const kSerialBoards = R"(
-[clock]
-pacing = manual
-[board]
-model = 0x3120
-board_type = 0x0301
-seq_no = 0x0007
-sub_board_type = 0x0302
-sub_seq_no = 0x0009
-mode = 0x10001
-master = 1
-rs485 = 1
-uart = 1
-[board]
-model = 0x1120
-board_type = 0x0301
-seq_no = 0x0008
-mode = 0x10002
-rs485 = 1
-[board]
-model = 0x1120
-seq_no = 0x0009
-mode = 0x10002
-)";
-
 const QString kIdentity = QStringLiteral("QLSIM,RS485,03010007,1.0");
 
-class Rs485Term : public MainWindowTest {
+class Rs485Term : public ToolWindowTest {
 protected:
-    explicit Rs485Term(const std::string& config = kSerialBoards) : MainWindowTest(config) {}
+    explicit Rs485Term(const std::string& config = kSerialBoards) : ToolWindowTest(config) {}
 
+    // Opens the terminal on board 0 as the main window does.
     TfrmRs485Term& openTerminal() {
-        TfrmMain& main = open();
-        EXPECT_TRUE(main.btnRs485Term->isEnabled());
-        main.btnRs485Term->click();
-        auto* term = main.findChild<TfrmRs485Term*>(QStringLiteral("frmRs485Term"));
-        EXPECT_NE(term, nullptr);
-        return *term;
+        listBoards();
+        terminal = std::make_unique<TfrmRs485Term>(host);
+        terminal->FillBoardList(int(host.boards.size()));
+        terminal->SetCurrBoardNo(0);
+        terminal->show();
+        return *terminal;
     }
 
     // Sends a line, lets the wait pass on the line and in the window, and gives what the
@@ -84,6 +61,8 @@ protected:
         QFile log(QStringLiteral("rs485.log"));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
+
+    std::unique_ptr<TfrmRs485Term> terminal;
 };
 
 uint32_t byteSum(const QByteArray& bytes) {
@@ -277,15 +256,6 @@ TEST_P(Rs485Term, ABoardWhosePortDoesNotOpenDisablesTheTerminal) {
     choose(term.cmbCommList, 2);
     EXPECT_FALSE(term.grpTerm->isEnabled());
     EXPECT_EQ(recorder.errors.size(), 1);
-}
-
-TEST_P(Rs485Term, TheButtonNeedsABoardWithASerialPort) {
-    TfrmMain& main = open();
-    const bool expected[] = {true, true, false};
-    for (int board = 0; board < 3; ++board) {
-        main.lstCardList->setCurrentRow(board);
-        EXPECT_EQ(main.btnRs485Term->isEnabled(), expected[board]) << board;
-    }
 }
 
 QL_BOTH_PROGRAMS(Rs485Term);

@@ -2,8 +2,8 @@
 // program on a pseudo-terminal through a real serial port, and the loader on a board's RS-485
 // port. The dialog runs from its port's signals; the test waits for the run to end.
 
-#include "download/fCA_Downloader2.h"
-#include "main/tests/MainWindowTestSupport.h"
+#include "download/tests/CaDownloaderSupport.h"
+#include "tests/DialogRecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -23,45 +24,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr int kRunLimitMs = 60000;
-
-QByteArray image(int size, int seed) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + seed * 13 + i / 251) & 0xFF);
-    return bytes;
-}
-
-// Only the pause before the read-back is shortened. The other waits keep the program's
-// values: they run out only when the device fails to answer, and a loaded machine (the
-// sanitizer builds run the device program too) must not make a slow answer a missing one.
-void quickTiming(TfrmCaDownloader2& dialog) {
-    dialog.FTiming.settle = 10;
-}
-
-class Downloader {
-public:
-    explicit Downloader(const QString& folder) : FFolder(folder) {}
-
-    QString writeImage(const QByteArray& bytes, const QString& name) const {
-        QFile file(QDir(FFolder).filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
-
-    // Starts a run and waits for it to end.
-    static void run(TfrmCaDownloader2& dialog, const QString& file, bool onlyVerify = false) {
-        dialog.txtFpgaFile->setText(file);
-        dialog.chkOnlyVerify->setChecked(onlyVerify);
-        dialog.btnSend->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Busy(); }, kRunLimitMs));
-    }
-
-private:
-    QString FFolder;
-};
 
 class CaDownloaderPty : public ::testing::Test {
 protected:
@@ -364,47 +326,3 @@ TEST_F(CaDownloaderPty, InputIsCheckedBeforeThePortOpens) {
                      "Cannot open CommPort " + QDir(folder.path()).filePath("no-such-port")}));
     EXPECT_FALSE(dialog.Busy());
 }
-
-namespace {
-
-// A board whose RS-485 port has the FPGA loader on it; the lines run in real time.
-const char* const kFpgaBoard = R"(
-[board]
-model = 0x1210
-board_type = 0x0201
-seq_no = 0x0031
-mode = 0x10001
-master = 1
-rs485 = 1
-rs485_device = fpga
-)";
-
-class CaDownloaderBoard : public MainWindowTest {
-protected:
-    CaDownloaderBoard() : MainWindowTest(kFpgaBoard) {}
-};
-
-} // namespace
-
-TEST_P(CaDownloaderBoard, TheSameProtocolRunsOverTheBoardsRs485Port) {
-    TfrmMain& main = open();
-    ASSERT_NE(main.btnCADownload, nullptr);
-    Downloader downloads(folder.path());
-    const QString file = downloads.writeImage(image(5000, 9), "image.rpd");
-    QStringList shown;
-    recorder.modalActions.push_back([&](QDialog& d) {
-        auto& dialog = dynamic_cast<TfrmCaDownloader2&>(d);
-        EXPECT_TRUE(dialog.rbtRs485->isChecked()) << "preselected for a board with RS-485";
-        EXPECT_FALSE(dialog.cmbPortNo->isEnabled());
-        quickTiming(dialog);
-        downloads.run(dialog, file);
-        shown = recorder.messages;
-        return int(QDialog::Accepted);
-    });
-    main.btnCADownload->click();
-    EXPECT_EQ(shown, QStringList{"Verification Finished"});
-    uint8_t buffer[4];
-    EXPECT_EQ(QlReadRS485(0, buffer, sizeof buffer), -1) << "the port is closed after the run";
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, CaDownloaderBoard, ::testing::Values(Program::Dsa), programName);
