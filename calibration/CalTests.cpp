@@ -1,5 +1,5 @@
 // The Dev page's calibration tests: reading and writing every channel's calibration, the
-// calibration mode and the spec info.
+// calibration mode and the board's TQlBoardSpecInfoEx record.
 
 #include "calibration/CalToolsPage.h"
 
