@@ -27,9 +27,9 @@ CheckResult TBoardReport::result() const {
     return anyPassed ? CheckResult::Pass : CheckResult::Skipped;
 }
 
-TBoardReport RunBringUp(Program program, uint32_t board, const StopRequested& stop,
-                        const CheckDone& done) {
-    const TBoardContext context = ReadBoardContext(program, board, stop);
+TBoardReport RunBringUp(Program program, uint32_t board, const TLimitsTable& limits,
+                        const StopRequested& stop, const CheckDone& done) {
+    const TBoardContext context = ReadBoardContext(program, board, limits, stop);
     TBoardReport report;
     report.board = board;
     if (context.ids) report.serial = SerialNoText(context.ids->MainBoard);

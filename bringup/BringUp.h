@@ -4,6 +4,7 @@
 // another, each with its own result so that one failure never hides the others.
 
 #include "board/Program.h"
+#include "bringup/BringUpLimits.h"
 
 #include <QString>
 
@@ -41,8 +42,8 @@ using CheckDone = std::function<void(const TBoardReport&, const TCheck&)>;
 // Asked between checks and inside long ones: true ends the test early.
 using StopRequested = std::function<bool()>;
 
-// Runs the checks on an opened board. Meant for a worker thread: every wait is bounded, and
-// once `stop` is set the checks not yet run are reported as skipped. Registers and settings
-// a check changes are put back before it ends, also when it fails.
-TBoardReport RunBringUp(Program program, uint32_t board, const StopRequested& stop,
-                        const CheckDone& done = {});
+// Runs the checks on an opened board, judged by the limits of its model. Meant for a worker thread:
+// every wait is bounded, and once `stop` is set the checks not yet run are reported as skipped.
+// Registers and settings a check changes are put back before it ends, also when it fails.
+TBoardReport RunBringUp(Program program, uint32_t board, const TLimitsTable& limits,
+                        const StopRequested& stop, const CheckDone& done = {});

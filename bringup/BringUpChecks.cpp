@@ -291,7 +291,8 @@ constexpr std::array<TCheckDef, 5> kChecks{{
 
 } // namespace
 
-TBoardContext ReadBoardContext(Program program, uint32_t board, const StopRequested& stop) {
+TBoardContext ReadBoardContext(Program program, uint32_t board, const TLimitsTable& limits,
+                               const StopRequested& stop) {
     TBoardContext c;
     c.program = program;
     c.board = board;
@@ -313,6 +314,7 @@ TBoardContext ReadBoardContext(Program program, uint32_t board, const StopReques
     else
         failures << QStringLiteral("identity block unreadable: ") + FailureReason(c);
     c.recordFailure = failures.join(QStringLiteral("; "));
+    c.limits = c.spec ? limits.For(c.spec->ModelNo) : limits.defaults;
     return c;
 }
 

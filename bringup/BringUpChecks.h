@@ -5,6 +5,7 @@
 #include "acquisition/BoardInfo.h"
 #include "board/Records.h"
 #include "bringup/BringUp.h"
+#include "bringup/BringUpLimits.h"
 
 #include <optional>
 #include <span>
@@ -18,11 +19,13 @@ struct TBoardContext {
     std::optional<TQlBoardPciInfo> pci;
     std::optional<TQlBoardIdInfo> ids;
     QString recordFailure; // which record could not be read, and the library's reason
+    TBringUpLimits limits; // those of the board's model
 
     bool stopped() const { return stop(); }
 };
 
-TBoardContext ReadBoardContext(Program program, uint32_t board, const StopRequested& stop);
+TBoardContext ReadBoardContext(Program program, uint32_t board, const TLimitsTable& limits,
+                               const StopRequested& stop);
 
 // A check fills result, measured, expected and detail; the caller names and times it.
 struct TCheckDef {

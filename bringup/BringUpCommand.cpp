@@ -86,7 +86,7 @@ TBoardReport TestBoard(Program program, uint32_t board, QTextStream& out) {
         return report;
     }
     TBoardReport report = RunBringUp(
-        program, board, [] { return false; }, printCheck);
+        program, board, TLimitsTable{}, [] { return false; }, printCheck);
     QlClose(board);
     return report;
 }

@@ -20,7 +20,7 @@ void TBringUpThread::run() {
         for (const uint32_t board : FBoards) {
             if (isInterruptionRequested()) break;
             const TBoardReport report = RunBringUp(
-                FProgram, board, [this] { return isInterruptionRequested(); },
+                FProgram, board, TLimitsTable{}, [this] { return isInterruptionRequested(); },
                 [this](const TBoardReport& r, const TCheck& check) {
                     ++FChecksDone;
                     post({BringUpLine(r, check)}, check.name);

@@ -78,7 +78,7 @@ protected:
                 EXPECT_TRUE(
                     WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
             }
-            reports.push_back(RunBringUp(program(), board, [] { return false; }));
+            reports.push_back(RunBringUp(program(), board, TLimitsTable{}, [] { return false; }));
             if (checkRestore) {
                 EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8),
                           0x1234567u);
@@ -159,7 +159,7 @@ TEST_P(BringUp, AStopSkipsTheChecksLeft) {
     ASSERT_TRUE(QlOpen(0));
     bool stop = false;
     const TBoardReport report = RunBringUp(
-        program(), 0, [&stop] { return stop; },
+        program(), 0, TLimitsTable{}, [&stop] { return stop; },
         [&stop](const TBoardReport&, const TCheck&) { stop = true; });
     UnloadBoardLibrary();
     ASSERT_GT(report.checks.size(), 1u);
