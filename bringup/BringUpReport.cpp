@@ -79,37 +79,58 @@ QByteArray BringUpJson(const TBringUpRun& run, const TBoardReport& board) {
 
 QString BringUpHtml(const TBringUpRun& run, const TBoardReport& board) {
     QString rows;
+    QString toLookAt;
     for (const TCheck& check : board.checks) {
         const QString result = CheckResultText(check.result);
         rows += QStringLiteral("<tr class=\"%1\">").arg(result) + Cell(check.name) + Cell(result) +
                 Cell(check.measured) + Cell(check.expected) + Cell(check.detail) +
                 Cell(QStringLiteral("%1 ms").arg(check.seconds * 1000, 0, 'f', 1)) +
                 QStringLiteral("</tr>\n");
+        if (check.result == CheckResult::Fail)
+            toLookAt +=
+                QStringLiteral("<li><b>%1</b>: %2</li>\n")
+                    .arg(check.name.toHtmlEscaped(),
+                         (check.detail.isEmpty() ? QStringLiteral("no reason given") : check.detail)
+                             .toHtmlEscaped());
     }
+    // The failed checks first, each with what to look at, so that a printed page shows them
+    // without reading the table.
+    if (!toLookAt.isEmpty())
+        toLookAt =
+            QStringLiteral("<h2>To look at</h2>\n<ul class=\"fail\">\n%1</ul>\n").arg(toLookAt);
     const QString title = QStringLiteral("Bring-up test of %1 %2").arg(board.model, board.serial);
+    // Printed, a row is never cut across pages, the header row repeats, long values wrap, and
+    // the colours are kept; the result is also written in each row for black-and-white print.
     return QStringLiteral(
                "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
                "<style>\n"
                "body { font-family: sans-serif; margin: 1.5em; }\n"
                "table { border-collapse: collapse; width: 100%; }\n"
                "th, td { border: 1px solid #999; padding: 0.3em 0.5em; text-align: left; "
-               "vertical-align: top; }\n"
-               "tr.pass td { background: #d9f2d9; }\n"
-               "tr.fail td { background: #f8d0d0; }\n"
-               "tr.skipped td { background: #eeeeee; }\n"
-               "@media print { * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }"
-               " tr { page-break-inside: avoid; } }\n"
+               "vertical-align: top; overflow-wrap: anywhere; }\n"
+               "thead { display: table-header-group; }\n"
+               "tr.pass td { background-color: #d9f2d9; }\n"
+               "tr.fail td { background-color: #f8d0d0; font-weight: bold; }\n"
+               "tr.skipped td { background-color: #eeeeee; }\n"
+               "ul.fail li { margin-bottom: 0.3em; }\n"
+               "@media print {\n"
+               "  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
+               "  body { margin: 0; font-size: 10pt; }\n"
+               "  tr, li { page-break-inside: avoid; break-inside: avoid; }\n"
+               "  h1, h2 { page-break-after: avoid; break-after: avoid; }\n"
+               "}\n"
                "</style></head><body>\n"
                "<h1>%1</h1>\n<table class=\"identity\">\n"
                "<tr><th>Model</th>%2</tr><tr><th>Serial</th>%3</tr><tr><th>Slot</th>%4</tr>"
                "<tr><th>Result</th>%5</tr><tr><th>Program</th>%6</tr><tr><th>Started</th>%7</tr>"
-               "<tr><th>Host</th>%8</tr>\n</table>\n<h2>Checks</h2>\n<table>\n"
-               "<tr><th>Check</th><th>Result</th><th>Measured</th><th>Expected</th>"
-               "<th>Detail</th><th>Time</th></tr>\n%9</table>\n</body></html>\n")
+               "<tr><th>Host</th>%8</tr>\n</table>\n%9<h2>Checks</h2>\n<table>\n"
+               "<thead><tr><th>Check</th><th>Result</th><th>Measured</th><th>Expected</th>"
+               "<th>Detail</th><th>Time</th></tr></thead>\n<tbody>\n%10</tbody></table>\n"
+               "</body></html>\n")
         .arg(title.toHtmlEscaped(), Cell(board.model), Cell(board.serial),
              Cell(QString::number(board.slot)), Cell(CheckResultText(board.result())),
              Cell(ProgramName(run.program) + QLatin1Char(' ') + VersionText()),
-             Cell(StartedText(run)), Cell(run.host), rows);
+             Cell(StartedText(run)), Cell(run.host), toLookAt, rows);
 }
 
 QString BringUpReportFolder() {

@@ -1,8 +1,16 @@
 #include "bringup/BringUpThread.h"
 
+#include "bringup/BringUpChecks.h"
+
 #include <QSysInfo>
 
 #include <exception>
+
+QString CheckUnderWay(uint32_t board, std::size_t done) {
+    const std::span<const TCheckDef> checks = BringUpChecks();
+    if (done >= checks.size()) return {};
+    return QStringLiteral("Board %1: %2").arg(board).arg(QLatin1String(checks[done].name));
+}
 
 TBringUpThread::TBringUpThread(Program program, std::vector<uint32_t> boards, QString folder,
                                HandOver<TBringUpProgress>& progress, QObject* parent)
@@ -19,11 +27,12 @@ void TBringUpThread::run() {
         const TBringUpRun run{FProgram, QDateTime::currentDateTime(), QSysInfo::machineHostName()};
         for (const uint32_t board : FBoards) {
             if (isInterruptionRequested()) break;
+            post({}, CheckUnderWay(board, 0));
             const TBoardReport report = RunBringUp(
                 FProgram, board, TLimitsTable{}, [this] { return isInterruptionRequested(); },
-                [this](const TBoardReport& r, const TCheck& check) {
+                [this, board](const TBoardReport& r, const TCheck& check) {
                     ++FChecksDone;
-                    post({BringUpLine(r, check)}, check.name);
+                    post({BringUpLine(r, check)}, CheckUnderWay(board, r.checks.size()));
                 });
             QString error;
             const QString written = WriteBringUpReports(FFolder, run, report, error);

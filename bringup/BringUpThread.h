@@ -26,6 +26,10 @@ struct TBringUpProgress {
     std::size_t backlog() const { return std::size_t(lines.size()); }
 };
 
+// The check that runs after `done` checks of a board, as the window names it; empty after the
+// last.
+QString CheckUnderWay(uint32_t board, std::size_t done);
+
 class TBringUpThread : public QThread {
 public:
     TBringUpThread(Program program, std::vector<uint32_t> boards, QString folder,

@@ -4,23 +4,27 @@
 #include "platform/ApplyTimer.h"
 #include "platform/WindowKit.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_t> listed,
-                         QString folder, QWidget* parent)
+                         QString folder, std::function<void(bool running)> running, QWidget* parent)
     : QDialog(parent), FProgram(program), FSelected(selected), FListed(std::move(listed)),
-      FFolder(std::move(folder)) {
+      FFolder(std::move(folder)), FRunning(std::move(running)) {
     setObjectName(QStringLiteral("frmBringUp"));
     setWindowTitle(QStringLiteral("Bring-up Test"));
     setAttribute(Qt::WA_DeleteOnClose);
-    chkAllBoards = named<QCheckBox>("chkAllBoards", QStringLiteral("All Boards"));
+    rbSelectedBoard = named<QRadioButton>(
+        "rbSelectedBoard", QStringLiteral("Selected board (board %1)").arg(selected));
+    rbSelectedBoard->setChecked(true);
+    rbAllBoards = named<QRadioButton>(
+        "rbAllBoards", QStringLiteral("Every listed board (%1)").arg(FListed.size()));
     btnStartTest = named<QPushButton>("btnStartTest", QStringLiteral("Start"));
     btnStop = named<QPushButton>("btnStop", QStringLiteral("Stop"));
     btnStop->setEnabled(false);
@@ -34,7 +38,8 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     Memo1->setMinimumSize(640, 240);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkAllBoards);
+    buttons->addWidget(rbSelectedBoard);
+    buttons->addWidget(rbAllBoards);
     buttons->addStretch(1);
     buttons->addWidget(btnStartTest);
     buttons->addWidget(btnStop);
@@ -53,25 +58,43 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
 }
 
 TfrmBringUp::~TfrmBringUp() {
+    // The parent may be half destroyed by now: FRunning is not told.
     EndThread();
 }
 
+void TfrmBringUp::setStartAllowed(bool allowed) {
+    FStartAllowed = allowed;
+    UpdateControls();
+}
+
+void TfrmBringUp::UpdateControls() {
+    const bool idle = !FThread;
+    btnStartTest->setEnabled(idle && FStartAllowed);
+    rbSelectedBoard->setEnabled(idle);
+    rbAllBoards->setEnabled(idle);
+    btnStop->setEnabled(!idle && !FThread->isInterruptionRequested());
+}
+
 void TfrmBringUp::btnStartTestClick() {
-    if (FThread) return;
+    if (FThread || !FStartAllowed) return;
     std::vector<uint32_t> boards =
-        chkAllBoards->isChecked() ? FListed : std::vector<uint32_t>{FSelected};
+        rbAllBoards->isChecked() ? FListed : std::vector<uint32_t>{FSelected};
+    if (boards.empty()) return;
     Memo1->clear();
     pbProgress->setRange(0, int(boards.size() * BringUpChecks().size()));
     pbProgress->setValue(0);
-    btnStartTest->setEnabled(false);
-    chkAllBoards->setEnabled(false);
-    btnStop->setEnabled(true);
+    lblCheck->setText(CheckUnderWay(boards.front(), 0));
     FThread = new TBringUpThread(FProgram, std::move(boards), FFolder, FProgress, this);
+    UpdateControls();
+    if (FRunning) FRunning(true);
     FThread->start();
 }
 
 void TfrmBringUp::btnStopClick() {
-    if (FThread) FThread->requestInterruption();
+    if (!FThread) return;
+    FThread->requestInterruption();
+    lblCheck->setText(QStringLiteral("Stopping after ") + lblCheck->text());
+    UpdateControls();
 }
 
 void TfrmBringUp::ApplyProgress() {
@@ -80,25 +103,26 @@ void TfrmBringUp::ApplyProgress() {
     for (const QString& line : progress->lines)
         Memo1->appendPlainText(line);
     pbProgress->setValue(progress->checksDone);
-    lblCheck->setText(progress->current);
+    if (!FThread || !FThread->isInterruptionRequested()) lblCheck->setText(progress->current);
     if (progress->finished) {
         EndThread();
-        btnStartTest->setEnabled(true);
-        chkAllBoards->setEnabled(true);
-        btnStop->setEnabled(false);
+        lblCheck->clear();
+        UpdateControls();
+        if (FRunning) FRunning(false);
     }
 }
 
-void TfrmBringUp::EndThread() {
-    if (!FThread) return;
+bool TfrmBringUp::EndThread() {
+    if (!FThread) return false;
     // Each check is short and every wait in it bounded, so the wait is too.
     FThread->requestInterruption();
     FThread->wait();
     delete FThread;
     FThread = nullptr;
+    return true;
 }
 
 void TfrmBringUp::closeEvent(QCloseEvent* event) {
-    EndThread();
+    if (EndThread() && FRunning) FRunning(false);
     event->accept();
 }

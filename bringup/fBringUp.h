@@ -9,23 +9,30 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 
 class TfrmBringUp : public QDialog {
 public:
-    // `selected` is the board the test runs on unless "All Boards" is ticked; the reports go
-    // into `folder`.
+    // The test runs on `selected` or on every board of `listed`; the reports go into `folder`.
+    // `running` is told when a test starts and when it has ended (not when the window is
+    // destroyed with its parent).
     TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_t> listed, QString folder,
-                QWidget* parent);
+                std::function<void(bool running)> running, QWidget* parent);
     ~TfrmBringUp() override;
 
-    QCheckBox* chkAllBoards;
+    // Whether a test may start: not while the boards acquire.
+    void setStartAllowed(bool allowed);
+    bool isRunning() const { return FThread != nullptr; }
+
+    QRadioButton* rbSelectedBoard;
+    QRadioButton* rbAllBoards;
     QPushButton* btnStartTest;
     QPushButton* btnStop;
     QPushButton* btnClose;
@@ -41,12 +48,16 @@ protected:
 
 private:
     void ApplyProgress();
-    void EndThread();
+    // Ends a test under way; true when one was.
+    bool EndThread();
+    void UpdateControls();
 
     const Program FProgram;
     const uint32_t FSelected;
     const std::vector<uint32_t> FListed;
     const QString FFolder;
+    const std::function<void(bool)> FRunning;
+    bool FStartAllowed = true;
     HandOver<TBringUpProgress> FProgress;
     TBringUpThread* FThread = nullptr;
 };

@@ -10,6 +10,7 @@ enum class RunState {
     Running,    // the reading loop has started the group
     Stopping,   // Stop ends the loop and the group
     Failed,     // a stop was refused: the group may still acquire
+    BringingUp, // a bring-up test runs on the listed boards; no group runs
 };
 
 // The controls a run state enables. Nothing that changes the group or the selected board acts
@@ -24,6 +25,7 @@ struct RunControls {
     bool exit;       // btnClose
     bool etcSetup;   // btnEtcSetup: its force-master switch rebuilds the group
     bool fileRead;   // grFileReadGroup: playback would draw into the run's chart
+    bool bringUp;    // btnBringUp, and Start in the bring-up window: it drives the same boards
 };
 
 RunControls RunStateControls(RunState state);

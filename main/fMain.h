@@ -13,6 +13,7 @@
 #include "acquisition/SettingsWriters.h"
 #include "board/LibraryHandles.h"
 #include "board/Program.h"
+#include "bringup/BringUpReport.h"
 #include "main/RunState.h"
 #include "platform/ChartWidget.h"
 #include "platform/HandOver.h"
@@ -42,6 +43,7 @@ class QTableWidget;
 class TAcqThread;
 class TCalToolsPage;
 class TCurrPosThread;
+class TfrmBringUp;
 class TfrmClockSetup;
 class TfrmDOTerm;
 class TfrmRs485Term;
@@ -93,7 +95,7 @@ public:
     void btnCADownloadClick();   // the serial FPGA updater (dynamic-signal program)
     void btnFwDownloadClick();   // the firmware download dialog, modal
     void btnReadWriteCANClick(); // a new CAN controller register window on every press
-    void btnBringUpClick();      // a new bring-up test window on every press
+    void btnBringUpClick();      // a bring-up test window for the board list as it stands
     void btnCanTermClick();      // the selected board's CAN terminal, one per board
     void Button1Click();
 
@@ -208,6 +210,8 @@ public:
     QPushButton* btnCADownload = nullptr; // dynamic-signal program
     QPushButton* btnReadWriteCAN;
     QPushButton* btnBringUp;
+    QPointer<TfrmBringUp> FBringUp;                 // one at a time: cleared when it closes
+    QString FBringUpFolder = BringUpReportFolder(); // where its reports go
     QPushButton* btnCanTerm;
 
     QTabWidget* PageControl;
@@ -379,6 +383,8 @@ private:
     // Enters a run state and enables the controls its row of the table gives. Leaving a run
     // shows all it handed over and ends its recording.
     void SetRunState(RunState state);
+    // The bring-up window's test started or ended.
+    void BringUpRunning(bool running);
     // The loop's end, taken once: by Stop, or by the window when the loop ended by itself.
     struct RunEnd {
         QString error;

@@ -9,6 +9,7 @@
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
+#include "bringup/fBringUp.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/LogView.h"
@@ -220,6 +221,8 @@ void TfrmMain::SetRunState(RunState state) {
     btnStop->setEnabled(c.stop);
     btnClose->setEnabled(c.exit);
     btnEtcSetup->setEnabled(c.etcSetup);
+    btnBringUp->setEnabled(c.bringUp);
+    if (FBringUp) FBringUp->setStartAllowed(c.bringUp);
     if (ends && wasRun) {
         // A run that ends, however, ends the recording of its blocks too.
         if (FRecording) StopStore();

@@ -9,6 +9,7 @@
 #include "bringup/BringUpReport.h"
 #include "tests/SimulatorFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -250,8 +251,45 @@ TEST_P(BringUp, CommandLineWithoutTheLibrary) {
     EXPECT_TRUE(run.err.contains(QLatin1String("board-library.so"))) << run.err.toStdString();
 }
 
-// The JSON report holds the documented fields, under a name of serial and start time.
-TEST_P(BringUp, JsonReportHasTheDocumentedFields) {
+// The fields of a JSON value and their types, one "path:type" each, sorted; an array's
+// elements share the path "name[]".
+QStringList FieldsOf(const QJsonValue& value, const QString& path = {}) {
+    static const char* const types[] = {"null", "bool", "number", "string", "array", "object"};
+    QStringList fields;
+    if (!path.isEmpty()) fields << path + u':' + QLatin1String(types[int(value.type())]);
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            fields << FieldsOf(it.value(), path.isEmpty() ? it.key() : path + u'.' + it.key());
+    }
+    if (value.isArray())
+        for (const QJsonValue& element : value.toArray())
+            fields << FieldsOf(element, path + QStringLiteral("[]"));
+    fields.removeDuplicates();
+    fields.sort();
+    return fields;
+}
+
+// The example of a JSON report the README gives.
+QJsonObject ReadmeExample() {
+    QFile readme(QStringLiteral(QL_README));
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype section = text.indexOf(QLatin1String("## Bring-up test"));
+    const qsizetype begin = text.indexOf(QLatin1String("```json\n"), section);
+    const qsizetype end = text.indexOf(QLatin1String("\n```"), begin + 1);
+    EXPECT_TRUE(section >= 0 && begin > section && end > begin);
+    QJsonParseError error{};
+    const QJsonDocument example =
+        QJsonDocument::fromJson(text.mid(begin + 8, end - begin - 8).toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return example.object();
+}
+
+// A board's reports with a failed check: the JSON holds exactly the fields the README
+// documents, under a name of serial and start time; the HTML page names the failed check and
+// what to look at before its table.
+TEST_P(BringUp, ReportsOfAFailedCheck) {
     SimulatorEnvironment sim(WriteFaultOnBoard1());
     const CommandRun run =
         RunCommand(program(), {QStringLiteral("--bring-up"), QStringLiteral("--board"),
@@ -265,28 +303,39 @@ TEST_P(BringUp, JsonReportHasTheDocumentedFields) {
         << json[0].toStdString();
 
     const QJsonObject root = ReadJson(QDir(out.path()).filePath(json[0]));
+    EXPECT_EQ(FieldsOf(root), FieldsOf(ReadmeExample()));
     EXPECT_EQ(root[QLatin1String("program")].toString(), ProgramName(program()));
     EXPECT_FALSE(root[QLatin1String("version")].toString().isEmpty());
-    EXPECT_TRUE(root[QLatin1String("started")].toString().contains(QLatin1Char('T')));
-    EXPECT_TRUE(root[QLatin1String("host")].isString());
+    EXPECT_TRUE(
+        QDateTime::fromString(root[QLatin1String("started")].toString(), Qt::ISODate).isValid());
     const QJsonArray boards = root[QLatin1String("boards")].toArray();
     ASSERT_EQ(boards.size(), 1);
     const QJsonObject board = boards[0].toObject();
     EXPECT_EQ(board[QLatin1String("serial")].toString(), QStringLiteral("01010032"));
-    EXPECT_FALSE(board[QLatin1String("model")].toString().isEmpty());
-    EXPECT_TRUE(board[QLatin1String("slot")].isDouble());
     EXPECT_EQ(board[QLatin1String("result")].toString(), QStringLiteral("fail"));
-    const QJsonArray checks = board[QLatin1String("checks")].toArray();
-    ASSERT_FALSE(checks.isEmpty());
     QStringList results;
-    for (const QJsonValue& value : checks) {
+    QString failedDetail;
+    for (const QJsonValue& value : board[QLatin1String("checks")].toArray()) {
         const QJsonObject check = value.toObject();
-        EXPECT_EQ(check.keys(), (QStringList{"detail", "expected", "measured", "name", "result"}));
-        results << check[QLatin1String("name")].toString() + QLatin1Char('=') +
-                       check[QLatin1String("result")].toString();
+        const QString result = check[QLatin1String("result")].toString();
+        EXPECT_TRUE(QStringList({"pass", "fail", "skipped"}).contains(result));
+        results << check[QLatin1String("name")].toString() + QLatin1Char('=') + result;
+        if (result == QLatin1String("fail"))
+            failedDetail = check[QLatin1String("detail")].toString();
     }
     EXPECT_TRUE(results.contains(QStringLiteral("Scratch registers=fail")))
         << results.join(u' ').toStdString();
+    ASSERT_FALSE(failedDetail.isEmpty());
+
+    QFile html(QDir(out.path()).filePath(QFileInfo(json[0]).completeBaseName() + ".html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    const qsizetype lookAt = page.indexOf(QLatin1String("<h2>To look at</h2>"));
+    EXPECT_GE(lookAt, 0);
+    EXPECT_LT(lookAt, page.indexOf(QLatin1String("<h2>Checks</h2>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<li><b>Scratch registers</b>: ") +
+                              failedDetail.toHtmlEscaped()))
+        << page.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BringUp, ::testing::Values(Program::Daq, Program::Dsa),

@@ -1,17 +1,19 @@
-// The bring-up window on the substitute boards: it runs the test off its thread, shows every
-// check and board, and writes the reports.
+// The bring-up window on the substitute boards: it runs the test off its thread on the
+// selected board or every listed board, shows the check under way, stops cleanly, and tells
+// its owner when a test starts and ends.
 
 #include "board/BoardLibrary.h"
 #include "bringup/BringUpChecks.h"
 #include "bringup/fBringUp.h"
 #include "tests/SimulatorFixture.h"
 
-#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,35 +33,117 @@ protected:
     }
     ~BringUpWindow() override { UnloadBoardLibrary(); }
 
+    // A window on the listed boards with board 1 selected, recording what it tells its owner.
+    TfrmBringUp* open() {
+        return new TfrmBringUp(
+            GetParam(), 1, boards, out.path(), [this](bool running) { told.push_back(running); },
+            nullptr);
+    }
+
+    static bool finished(const TfrmBringUp& window) {
+        return QTest::qWaitFor([&] { return !window.isRunning(); }, 30000);
+    }
+
+    QStringList reports() const {
+        return QDir(out.path()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
+
     SimulatorEnvironment sim;
     QTemporaryDir out;
     std::vector<uint32_t> boards;
+    std::vector<bool> told;
 };
 
-TEST_P(BringUpWindow, AllBoardsRunToTheEndAndLeaveTheirReports) {
-    TfrmBringUp window(GetParam(), 0, boards, out.path(), nullptr);
-    window.chkAllBoards->setChecked(true);
-    window.btnStartTest->click();
-    EXPECT_FALSE(window.btnStartTest->isEnabled()) << "one run at a time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.btnStartTest->isEnabled(); }, 30000));
+// The selected board alone, or every listed board: a line per check, one per board naming
+// its report, and the end; the progress bar counts the checks. While it runs, the label names
+// the check under way: the one after those the bar counts, on the board they lead to.
+TEST_P(BringUpWindow, RunsOnTheSelectedOrEveryListedBoard) {
+    const qsizetype perBoard = qsizetype(BringUpChecks().size());
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every listed board" : "the selected board");
+        QDir(out.path()).removeRecursively();
+        told.clear();
+        std::unique_ptr<TfrmBringUp> window(open());
+        (all ? window->rbAllBoards : window->rbSelectedBoard)->setChecked(true);
+        const std::vector<uint32_t> tested = all ? boards : std::vector<uint32_t>{1};
+        window->btnStartTest->click();
+        EXPECT_FALSE(window->btnStartTest->isEnabled()) << "one run at a time";
+        EXPECT_FALSE(window->rbAllBoards->isEnabled());
+        EXPECT_EQ(window->lblCheck->text(), QStringLiteral("Board %1: %2")
+                                                .arg(tested.front())
+                                                .arg(QLatin1String(BringUpChecks().front().name)));
+        QStringList labels;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString label = window->lblCheck->text();
+                const qsizetype done = window->pbProgress->value();
+                if (!label.isEmpty() && done < qsizetype(tested.size()) * perBoard)
+                    labels << QStringLiteral("%1=%2").arg(done).arg(label);
+                return !window->isRunning();
+            },
+            30000));
+        for (const QString& seen : labels) {
+            const qsizetype done = seen.section(u'=', 0, 0).toLongLong();
+            const QString expected =
+                QStringLiteral("Board %1: %2")
+                    .arg(tested[size_t(done / perBoard)])
+                    .arg(QLatin1String(BringUpChecks()[size_t(done % perBoard)].name));
+            EXPECT_EQ(seen.section(u'=', 1), expected);
+        }
+        EXPECT_TRUE(window->btnStartTest->isEnabled());
+        EXPECT_TRUE(window->lblCheck->text().isEmpty());
 
-    const QStringList lines = window.Memo1->toPlainText().split(u'\n');
-    const qsizetype checks = qsizetype(BringUpChecks().size() * boards.size());
-    // A line per check, one per board with its report, and the end.
-    EXPECT_EQ(lines.size(), checks + qsizetype(boards.size()) + 1)
-        << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.last(), QStringLiteral("Done."));
-    EXPECT_EQ(window.pbProgress->value(), window.pbProgress->maximum());
-    EXPECT_EQ(window.pbProgress->maximum(), checks);
-    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.json")}, QDir::Files).size(),
-              qsizetype(boards.size()));
+        const QStringList lines = window->Memo1->toPlainText().split(u'\n');
+        const qsizetype checks = perBoard * qsizetype(tested.size());
+        EXPECT_EQ(lines.size(), checks + qsizetype(tested.size()) + 1)
+            << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("Done."));
+        if (!all) {
+            EXPECT_TRUE(lines.first().startsWith(QLatin1String("board 1 ")));
+        }
+        EXPECT_EQ(window->pbProgress->maximum(), checks);
+        EXPECT_EQ(window->pbProgress->value(), checks);
+        EXPECT_EQ(reports().size(), qsizetype(tested.size()));
+        EXPECT_EQ(told, (std::vector{true, false}));
+    }
 }
 
-// Closing the window while the test runs ends its thread first: a thread deleted while it
-// runs would abort the program.
+// Stop ends the test after the check under way (which checks it skips is the test's own
+// concern), and the window is ready for the next test.
+TEST_P(BringUpWindow, StopEndsTheTestCleanly) {
+    std::unique_ptr<TfrmBringUp> window(open());
+    window->rbAllBoards->setChecked(true);
+    window->btnStartTest->click();
+    window->btnStopClick();
+    EXPECT_FALSE(window->btnStop->isEnabled()) << "stopping";
+    ASSERT_TRUE(finished(*window));
+    const QString text = window->Memo1->toPlainText();
+    EXPECT_TRUE(text.endsWith(QLatin1String("Stopped."))) << text.toStdString();
+    EXPECT_LT(reports().size(), qsizetype(boards.size()));
+    EXPECT_TRUE(window->btnStartTest->isEnabled());
+    EXPECT_FALSE(window->btnStop->isEnabled());
+    EXPECT_EQ(told, (std::vector{true, false}));
+}
+
+// While the boards acquire, no test starts; one under way is not touched.
+TEST_P(BringUpWindow, StartWaitsWhileNotAllowed) {
+    std::unique_ptr<TfrmBringUp> window(open());
+    window->setStartAllowed(false);
+    EXPECT_FALSE(window->btnStartTest->isEnabled());
+    window->btnStartTestClick();
+    EXPECT_FALSE(window->isRunning());
+    window->setStartAllowed(true);
+    window->btnStartTest->click();
+    EXPECT_TRUE(window->isRunning());
+    ASSERT_TRUE(finished(*window));
+    EXPECT_EQ(told, (std::vector{true, false}));
+}
+
+// Closing the window while the test runs ends its thread first (a thread deleted while it
+// runs would abort the program), and its owner learns that the test ended.
 TEST_P(BringUpWindow, ClosingWhileRunningEndsTheThread) {
-    auto* window = new TfrmBringUp(GetParam(), 0, boards, out.path(), nullptr);
-    window->chkAllBoards->setChecked(true);
+    TfrmBringUp* window = open();
+    window->rbAllBoards->setChecked(true);
     window->btnStartTest->click();
     const QPointer<QThread> thread = window->findChild<QThread*>();
     ASSERT_FALSE(thread.isNull());
@@ -68,6 +152,7 @@ TEST_P(BringUpWindow, ClosingWhileRunningEndsTheThread) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
     EXPECT_TRUE(thread.isNull()) << "the thread ended and went with its window";
+    EXPECT_EQ(told, (std::vector{true, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BringUpWindow, ::testing::Values(Program::Daq, Program::Dsa),

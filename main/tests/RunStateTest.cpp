@@ -4,11 +4,13 @@
 #include "main/tests/AcquisitionRunSupport.h"
 
 #include "board/BoardError.h"
+#include "bringup/fBringUp.h"
 #include "calibration/CalToolsPage.h"
 
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <functional>
@@ -20,39 +22,41 @@ namespace {
 // window's own table.
 struct Expected {
     RunState state;
-    bool boardList, multiBoard, channel, config, start, stop, exit, etcSetup, fileRead;
+    bool boardList, multiBoard, channel, config, start, stop, exit, etcSetup, fileRead, bringUp;
 };
 // clang-format off
 const Expected kExpected[] = {
-    // state                list   multi  chan   config start  stop   exit   etc    file
-    {RunState::Idle,       true,  true,  false, false, false, false, true,  true,  true},
-    {RunState::Configured, true,  true,  true,  true,  true,  false, true,  true,  true},
-    {RunState::Starting,   false, false, true,  false, false, true,  false, false, false},
-    {RunState::Running,    false, false, true,  false, false, true,  false, false, false},
-    {RunState::Stopping,   false, false, false, false, false, false, false, false, false},
-    {RunState::Failed,     false, false, true,  false, false, true,  false, false, true},
+    // state                list   multi  chan   config start  stop   exit   etc    file   bring
+    {RunState::Idle,       true,  true,  false, false, false, false, true,  true,  true,  true},
+    {RunState::Configured, true,  true,  true,  true,  true,  false, true,  true,  true,  true},
+    {RunState::Starting,   false, false, true,  false, false, true,  false, false, false, false},
+    {RunState::Running,    false, false, true,  false, false, true,  false, false, false, false},
+    {RunState::Stopping,   false, false, false, false, false, false, false, false, false, false},
+    {RunState::Failed,     false, false, true,  false, false, true,  false, false, true,  false},
+    // A bring-up test drives the group's boards; playback and Exit (which stops it) stay.
+    {RunState::BringingUp, false, false, false, false, false, false, true,  false, true,  false},
 };
 // clang-format on
 
 const char* stateName(RunState s) {
-    constexpr const char* names[] = {"Idle",    "Configured", "Starting",
-                                     "Running", "Stopping",   "Failed"};
+    constexpr const char* names[] = {"Idle",     "Configured", "Starting",  "Running",
+                                     "Stopping", "Failed",     "BringingUp"};
     return names[int(s)];
 }
 
 // The controls' enabled states, in the order of Expected.
 std::vector<bool> controlsOf(const TfrmMain& w) {
-    return {w.lstCardList->isEnabled(),    w.chkUseMasterSlave->isEnabled(),
-            w.btnChannel->isEnabled(),     w.btnConfig->isEnabled(),
-            w.btnStart->isEnabled(),       w.btnStop->isEnabled(),
-            w.btnClose->isEnabled(),       w.btnEtcSetup->isEnabled(),
-            w.grFileReadGroup->isEnabled()};
+    return {w.lstCardList->isEnabled(),     w.chkUseMasterSlave->isEnabled(),
+            w.btnChannel->isEnabled(),      w.btnConfig->isEnabled(),
+            w.btnStart->isEnabled(),        w.btnStop->isEnabled(),
+            w.btnClose->isEnabled(),        w.btnEtcSetup->isEnabled(),
+            w.grFileReadGroup->isEnabled(), w.btnBringUp->isEnabled()};
 }
 std::vector<bool> expectedControls(RunState s) {
     for (const Expected& e : kExpected)
         if (e.state == s)
-            return {e.boardList, e.multiBoard, e.channel,  e.config,  e.start,
-                    e.stop,      e.exit,       e.etcSetup, e.fileRead};
+            return {e.boardList, e.multiBoard, e.channel,  e.config,   e.start,
+                    e.stop,      e.exit,       e.etcSetup, e.fileRead, e.bringUp};
     return {};
 }
 
@@ -128,6 +132,41 @@ TEST_P(RunStates, ARunStartsAndStopsAndTheBoardListWaits) {
     EXPECT_EQ(seen, (std::vector{RunState::Starting, RunState::Running, RunState::Stopping,
                                  RunState::Configured}));
     expectControls(RunState::Configured);
+}
+
+// A run and a bring-up test drive the same boards, so each waits for the other: during a run
+// neither the button nor an open bring-up window starts a test, and during a test the run
+// controls wait; each gives them back when it ends.
+TEST_P(RunStates, ARunAndABringUpWaitForEachOther) {
+    TfrmMain& w = prepare();
+    w.FBringUpFolder = folder.path();
+    w.btnBringUp->click();
+    const QPointer<TfrmBringUp> bringUp = w.FBringUp;
+    ASSERT_FALSE(bringUp.isNull());
+    EXPECT_TRUE(bringUp->btnStartTest->isEnabled());
+    start();
+    feed(1);
+    EXPECT_FALSE(bringUp->btnStartTest->isEnabled());
+    bringUp->btnStartTestClick();
+    EXPECT_FALSE(bringUp->isRunning());
+    stop();
+    EXPECT_TRUE(bringUp->btnStartTest->isEnabled());
+
+    bringUp->rbSelectedBoard->setChecked(true);
+    bringUp->btnStartTest->click();
+    expectControls(RunState::BringingUp);
+    ASSERT_TRUE(waitUntil([&] { return !bringUp->isRunning(); }));
+    expectControls(RunState::Configured);
+    EXPECT_EQ(seen,
+              (std::vector{RunState::Starting, RunState::Running, RunState::Stopping,
+                           RunState::Configured, RunState::BringingUp, RunState::Configured}));
+
+    // A window closed during its test gives the controls back too.
+    bringUp->btnStartTest->click();
+    expectControls(RunState::BringingUp);
+    bringUp->close();
+    expectControls(RunState::Configured);
+    EXPECT_EQ(recorder.errors, QStringList());
 }
 
 // A library call that fails in a handler during a run is shown, and changes nothing of the
