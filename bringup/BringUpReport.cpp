@@ -122,7 +122,9 @@ QString BringUpHtml(const TBringUpRun& run, const TBoardReport& board) {
                "</style></head><body>\n"
                "<h1>%1</h1>\n<table class=\"identity\">\n"
                "<tr><th>Model</th>%2</tr><tr><th>Serial</th>%3</tr><tr><th>Slot</th>%4</tr>"
-               "<tr><th>Result</th>%5</tr><tr><th>Program</th>%6</tr><tr><th>Started</th>%7</tr>"
+               "<tr "
+               "class=\"%11\"><th>Result</th>%5</tr><tr><th>Program</th>%6</tr><tr><th>Started</"
+               "th>%7</tr>"
                "<tr><th>Host</th>%8</tr>\n</table>\n%9<h2>Checks</h2>\n<table>\n"
                "<thead><tr><th>Check</th><th>Result</th><th>Measured</th><th>Expected</th>"
                "<th>Detail</th><th>Time</th></tr></thead>\n<tbody>\n%10</tbody></table>\n"
@@ -130,7 +132,8 @@ QString BringUpHtml(const TBringUpRun& run, const TBoardReport& board) {
         .arg(title.toHtmlEscaped(), Cell(board.model), Cell(board.serial),
              Cell(QString::number(board.slot)), Cell(CheckResultText(board.result())),
              Cell(ProgramName(run.program) + QLatin1Char(' ') + VersionText()),
-             Cell(StartedText(run)), Cell(run.host), toLookAt, rows);
+             Cell(StartedText(run)), Cell(run.host), toLookAt, rows,
+             CheckResultText(board.result()));
 }
 
 QString BringUpReportFolder() {
