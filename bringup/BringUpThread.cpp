@@ -4,10 +4,11 @@
 
 #include <exception>
 
-TBringUpThread::TBringUpThread(Program program, std::vector<uint32_t> boards, QString folder,
-                               HandOver<TBringUpProgress>& progress, QObject* parent)
-    : QThread(parent), FProgram(program), FBoards(std::move(boards)), FFolder(std::move(folder)),
-      FProgress(progress) {}
+TBringUpThread::TBringUpThread(Program program, std::vector<uint32_t> boards, TLimitsTable limits,
+                               QString folder, HandOver<TBringUpProgress>& progress,
+                               QObject* parent)
+    : QThread(parent), FProgram(program), FBoards(std::move(boards)), FLimits(std::move(limits)),
+      FFolder(std::move(folder)), FProgress(progress) {}
 
 void TBringUpThread::post(QStringList lines, QString current, bool finished) {
     FProgress.post({FChecksDone, std::move(current), std::move(lines), finished});
@@ -20,7 +21,7 @@ void TBringUpThread::run() {
         for (const uint32_t board : FBoards) {
             if (isInterruptionRequested()) break;
             const TBoardReport report = RunBringUp(
-                FProgram, board, TLimitsTable{}, [this] { return isInterruptionRequested(); },
+                FProgram, board, FLimits, [this] { return isInterruptionRequested(); },
                 [this](const TBoardReport& r, const TCheck& check) {
                     ++FChecksDone;
                     post({BringUpLine(r, check)}, check.name);

@@ -28,8 +28,8 @@ struct TBringUpProgress {
 
 class TBringUpThread : public QThread {
 public:
-    TBringUpThread(Program program, std::vector<uint32_t> boards, QString folder,
-                   HandOver<TBringUpProgress>& progress, QObject* parent);
+    TBringUpThread(Program program, std::vector<uint32_t> boards, TLimitsTable limits,
+                   QString folder, HandOver<TBringUpProgress>& progress, QObject* parent);
 
 protected:
     void run() override;
@@ -39,6 +39,7 @@ private:
 
     const Program FProgram;
     const std::vector<uint32_t> FBoards;
+    const TLimitsTable FLimits;
     const QString FFolder;
     HandOver<TBringUpProgress>& FProgress;
     int FChecksDone = 0;

@@ -2,6 +2,7 @@
 
 #include "bringup/BringUpChecks.h"
 #include "platform/ApplyTimer.h"
+#include "platform/Dialogs.h"
 #include "platform/WindowKit.h"
 
 #include <QCheckBox>
@@ -21,6 +22,8 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     setWindowTitle(QStringLiteral("Bring-up Test"));
     setAttribute(Qt::WA_DeleteOnClose);
     chkAllBoards = named<QCheckBox>("chkAllBoards", QStringLiteral("All Boards"));
+    btnLimits = named<QPushButton>("btnLimits", QStringLiteral("Limits..."));
+    lblLimits = named<QLabel>("lblLimits", QStringLiteral("Built-in limits"));
     btnStartTest = named<QPushButton>("btnStartTest", QStringLiteral("Start"));
     btnStop = named<QPushButton>("btnStop", QStringLiteral("Stop"));
     btnStop->setEnabled(false);
@@ -35,7 +38,8 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkAllBoards);
-    buttons->addStretch(1);
+    buttons->addWidget(btnLimits);
+    buttons->addWidget(lblLimits, 1);
     buttons->addWidget(btnStartTest);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnClose);
@@ -45,6 +49,7 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     layout->addWidget(pbProgress);
     layout->addWidget(Memo1, 1);
 
+    onSignal(this, btnLimits, &QPushButton::clicked, [this] { btnLimitsClick(); });
     onSignal(this, btnStartTest, &QPushButton::clicked, [this] { btnStartTestClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
@@ -56,6 +61,19 @@ TfrmBringUp::~TfrmBringUp() {
     EndThread();
 }
 
+// A file that cannot be used leaves the limits as they were.
+void TfrmBringUp::btnLimitsClick() {
+    const QString path =
+        dialogs().openFileName(this, QStringLiteral("Bring-up Limits"), FFolder,
+                               QStringLiteral("Limits files (*.ini);;All files (*)"));
+    if (path.isEmpty()) return;
+    QString error;
+    const auto limits = LoadBringUpLimits(FProgram, path, error);
+    if (!limits) return dialogs().showError(this, error);
+    FLimits = *limits;
+    lblLimits->setText(QStringLiteral("Limits: ") + path);
+}
+
 void TfrmBringUp::btnStartTestClick() {
     if (FThread) return;
     std::vector<uint32_t> boards =
@@ -65,8 +83,9 @@ void TfrmBringUp::btnStartTestClick() {
     pbProgress->setValue(0);
     btnStartTest->setEnabled(false);
     chkAllBoards->setEnabled(false);
+    btnLimits->setEnabled(false);
     btnStop->setEnabled(true);
-    FThread = new TBringUpThread(FProgram, std::move(boards), FFolder, FProgress, this);
+    FThread = new TBringUpThread(FProgram, std::move(boards), FLimits, FFolder, FProgress, this);
     FThread->start();
 }
 
@@ -85,6 +104,7 @@ void TfrmBringUp::ApplyProgress() {
         EndThread();
         btnStartTest->setEnabled(true);
         chkAllBoards->setEnabled(true);
+        btnLimits->setEnabled(true);
         btnStop->setEnabled(false);
     }
 }

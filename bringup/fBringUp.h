@@ -26,6 +26,8 @@ public:
     ~TfrmBringUp() override;
 
     QCheckBox* chkAllBoards;
+    QPushButton* btnLimits;
+    QLabel* lblLimits;
     QPushButton* btnStartTest;
     QPushButton* btnStop;
     QPushButton* btnClose;
@@ -33,6 +35,7 @@ public:
     QProgressBar* pbProgress;
     QPlainTextEdit* Memo1;
 
+    void btnLimitsClick();
     void btnStartTestClick();
     void btnStopClick();
 
@@ -47,6 +50,7 @@ private:
     const uint32_t FSelected;
     const std::vector<uint32_t> FListed;
     const QString FFolder;
+    TLimitsTable FLimits; // the built-in limits until a limits file is chosen
     HandOver<TBringUpProgress> FProgress;
     TBringUpThread* FThread = nullptr;
 };
