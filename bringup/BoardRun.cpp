@@ -1,5 +1,6 @@
 #include "bringup/BoardRun.h"
 
+#include "acquisition/BoardInfo.h"
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
 #include "board/ParamIds.h"
@@ -75,6 +76,8 @@ TBoardRun::TBoardRun(Program program, uint32_t board) : FProgram(program), FBoar
     for (const uint32_t id : RunParams(program)) {
         uint32_t value = 0;
         if (!QlGetParam(board, id, &value)) return;
+        // A switch reads back in its low byte only, and is set with 0 or 1.
+        if (id == QlParam::DioOutput) value = ParamFlag(value) ? 1 : 0;
         FParams.emplace_back(id, value);
     }
     FAi = Registered(board, QlGetChannelCount, QlGetChannelNo);
