@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -71,7 +72,8 @@ void TfrmBringUp::btnLimitsClick() {
     const auto limits = LoadBringUpLimits(FProgram, path, error);
     if (!limits) return dialogs().showError(this, error);
     FLimits = *limits;
-    lblLimits->setText(QStringLiteral("Limits: ") + path);
+    lblLimits->setText(QStringLiteral("Limits: ") + QFileInfo(path).fileName());
+    lblLimits->setToolTip(path);
 }
 
 void TfrmBringUp::btnStartTestClick() {
