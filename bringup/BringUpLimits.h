@@ -34,8 +34,8 @@ struct TLimitsTable {
     }
 };
 
-// Reads a limits file (described in bringup/BringUpLimits.md): a [default] section and one section per
-// model, named as the board list shows the model or by its number. Keys a model's section
+// Reads a limits file (described in bringup/BringUpLimits.md): a [default] section and one section
+// per model, named as the board list shows the model or by its number. Keys a model's section
 // leaves out keep the [default] section's values, and those the built-in ones. Returns
 // nothing, with `error` naming the file and the line, for a file that cannot be read, an
 // unknown section or key, or a bad value.

@@ -27,7 +27,6 @@ struct TBoardSettings {
     std::vector<int32_t> ai, ctr, di;
     std::vector<uint8_t> counter1, diRecord, diProperty;
     std::vector<uint32_t> params;
-
 };
 
 void ExpectSame(const TBoardSettings& a, const TBoardSettings& b) {
