@@ -73,9 +73,20 @@ bool SetDiProperty(Program program, uint32_t board, uint32_t ch, TDiProperty& p)
 }
 
 TBoardRun::TBoardRun(Program program, uint32_t board) : FProgram(program), FBoard(board) {
+    FSaved = save();
+    if (!FSaved)
+        FFailure = QStringLiteral("reading the board's settings failed: ") + Reason(program, board);
+    else if (!QlClearChannels(board) || !QlClearChannelsCTR(board) || !QlClearChannelsDI(board))
+        FFailure =
+            QStringLiteral("clearing the board's channel lists failed: ") + Reason(program, board);
+}
+
+bool TBoardRun::save() {
+    const Program program = FProgram;
+    const uint32_t board = FBoard;
     for (const uint32_t id : RunParams(program)) {
         uint32_t value = 0;
-        if (!QlGetParam(board, id, &value)) return;
+        if (!QlGetParam(board, id, &value)) return false;
         // A switch reads back in its low byte only, and is set with 0 or 1.
         if (id == QlParam::DioOutput) value = ParamFlag(value) ? 1 : 0;
         FParams.emplace_back(id, value);
@@ -85,15 +96,15 @@ TBoardRun::TBoardRun(Program program, uint32_t board) : FProgram(program), FBoar
     FDi = Registered(board, QlGetChannelCountDI, QlGetChannelNoDI);
     FCounters.resize(size_t(std::max(QlGetMaxChannelCountCTR(board), 0)));
     for (uint32_t ch = 0; ch < FCounters.size(); ++ch)
-        if (!GetCounterRecord(program, board, ch, FCounters[ch])) return;
+        if (!GetCounterRecord(program, board, ch, FCounters[ch])) return false;
     const auto diChannels = size_t(std::max(QlGetMaxChannelCountDI(board), 0));
     FDiRecords.resize(diChannels);
     FDiProperties.resize(diChannels);
     for (uint32_t ch = 0; ch < diChannels; ++ch)
         if (!QlGetChannelDI(board, ch, &FDiRecords[ch]) ||
             !GetDiProperty(program, board, ch, FDiProperties[ch]))
-            return;
-    FSaved = QlClearChannels(board) && QlClearChannelsCTR(board) && QlClearChannelsDI(board);
+            return false;
+    return true;
 }
 
 // Every channel's record goes back by registering it once; then the lists are cleared and the
@@ -124,7 +135,10 @@ std::optional<TRunData> TBoardRun::run(double rate, uint32_t scans, QString& err
         error = QStringLiteral("%1 failed: %2").arg(QLatin1String(what), Reason(FProgram, FBoard));
         return std::nullopt;
     };
-    if (!FSaved) return failed("reading the board's settings");
+    if (!FFailure.isEmpty()) {
+        error = FFailure;
+        return std::nullopt;
+    }
     const bool rateSet =
         isDsa(FProgram)
             ? QlSetParam(FBoard, QlParam::SampleRateFloat, std::bit_cast<uint32_t>(float(rate)))

@@ -56,13 +56,17 @@ public:
     // library's reason included, when a call fails.
     std::optional<TRunData> run(double rate, uint32_t scans, QString& error);
 
-    // Whether the settings could be read: without them nothing is changed or put back.
-    bool saved() const { return FSaved; }
+    // Why the board's settings could not be read, empty when they were: without them a
+    // check changes nothing, and nothing is put back.
+    const QString& failure() const { return FFailure; }
 
 private:
+    bool save();
+
     const Program FProgram;
     const uint32_t FBoard;
     bool FSaved = false;
+    QString FFailure;
     std::vector<std::pair<uint32_t, uint32_t>> FParams; // (id, value)
     std::vector<uint32_t> FAi, FCtr, FDi;               // the registered channels
     std::vector<TCounterRecord> FCounters;              // every counter channel's record

@@ -58,6 +58,7 @@ TCheck TestTimebaseCounter(const TBoardContext& c) {
     const double tolerance = c.limits.counterTolerancePpm;
     const QString expected = QStringLiteral("10 MHz within ±%1 ppm").arg(tolerance);
     TBoardRun run(c.program, c.board);
+    if (!run.failure().isEmpty()) return Result(CheckResult::Fail, {}, expected, run.failure());
     TCounterRecord r{};
     r.daq.SourceSel = r.dsa.SourceSel = kSourceTestTimebase10M;
     r.dsa.SelectMainCTR = 1;
@@ -114,6 +115,7 @@ TCheck DoDiLoopback(const TBoardContext& c) {
     const QString expected = QStringLiteral("DIO 8-15 read back what the outputs drive");
     const TOutputBytes at = outputBytes(c.program);
     TBoardRun run(c.program, c.board);
+    if (!run.failure().isEmpty()) return Result(CheckResult::Fail, {}, expected, run.failure());
     QStringList problems;
     int passed = 0;
     for (const uint32_t ch : driving)
@@ -220,8 +222,11 @@ TCheck CalibrationReferences(const TBoardContext& c) {
     const std::vector<double> dividers = ModeDividers(c);
 
     TBoardRun run(c.program, c.board);
+    if (!run.failure().isEmpty()) return Result(CheckResult::Fail, {}, expected, run.failure());
     for (uint32_t ch = 0; ch < channels; ++ch)
-        QlAddChannel(c.board, ch);
+        if (!QlAddChannel(c.board, ch))
+            return Result(CheckResult::Fail, {}, expected,
+                          QStringLiteral("registering CH%1 failed").arg(ch));
     const TConnectorsBack back{c.board};
     constexpr uint32_t kScans = 64;
     double worst = 0;

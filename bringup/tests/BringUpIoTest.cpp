@@ -152,10 +152,12 @@ TEST_P(BringUpIo, ChecksPutBackWhatTheyChange) {
     }
 }
 
+// Only dynamic-signal boards have calibration modes.
+class BringUpCalibration : public BringUpIo {};
+
 // A stop part way through the calibration modes ends the check at once, with the inputs back
 // on their connectors.
-TEST_P(BringUpIo, AStopInsideTheCalibrationCheckPutsTheInputsBack) {
-    if (!isDsa(program())) GTEST_SKIP() << "data-acquisition boards have no calibration modes";
+TEST_P(BringUpCalibration, AStopInsideTheCheckPutsTheInputsBack) {
     open(OneBoard(program()));
     int asked = 0;
     const TCheck check = CalibrationReferences(context([&asked] { return ++asked > 2; }));
@@ -168,5 +170,6 @@ TEST_P(BringUpIo, AStopInsideTheCalibrationCheckPutsTheInputsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, BringUpIo, ::testing::Values(Program::Daq, Program::Dsa),
                          [](const auto& info) { return isDsa(info.param) ? "Dsa" : "Daq"; });
+INSTANTIATE_TEST_SUITE_P(Dsa, BringUpCalibration, ::testing::Values(Program::Dsa));
 
 } // namespace
