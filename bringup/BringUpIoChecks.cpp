@@ -35,9 +35,13 @@ TCheck Skipped(QString why) {
     return Result(CheckResult::Skipped, QStringLiteral("not run"), {}, std::move(why));
 }
 
+// Without the capability record no check can tell what the board has.
+TCheck NoRecords(const TBoardContext& c) {
+    return Result(CheckResult::Fail, {}, QStringLiteral("the board's records"), c.recordFailure);
+}
+
 double RunRate(const TSpecInfo& spec) {
-    return std::clamp(kRate, double(std::max(spec.MinSampleRate, 1u)),
-                      double(std::max(spec.MaxSampleRate, 1u)));
+    return std::min(std::max(kRate, double(spec.MinSampleRate)), double(spec.MaxSampleRate));
 }
 
 QString Hex2(uint32_t value) {
@@ -50,9 +54,7 @@ QString Hex2(uint32_t value) {
 // Counter 0 counts the test timebase over one block; its rate follows from the board's own
 // sample clock, so the host's timing does not enter.
 TCheck TestTimebaseCounter(const TBoardContext& c) {
-    if (!c.spec)
-        return Result(CheckResult::Fail, {}, QStringLiteral("the board's records"),
-                      c.recordFailure);
+    if (!c.spec) return NoRecords(c);
     if (!c.spec->SupportCTR || c.spec->MaxChannelCountCTR == 0)
         return Skipped(QStringLiteral("the board has no counters"));
     const double tolerance = c.limits.counterTolerancePpm;
@@ -94,9 +96,7 @@ TCheck TestTimebaseCounter(const TBoardContext& c) {
 // Each DI channel that drives its high byte drives a set of patterns onto DIO 8..15 and reads
 // them back through its own inputs.
 TCheck DoDiLoopback(const TBoardContext& c) {
-    if (!c.spec)
-        return Result(CheckResult::Fail, {}, QStringLiteral("the board's records"),
-                      c.recordFailure);
+    if (!c.spec) return NoRecords(c);
     const auto channels = uint32_t(std::max(QlGetMaxChannelCountDI(c.board), 0));
     if (!c.spec->SupportDI || channels == 0)
         return Skipped(QStringLiteral("the board has no digital inputs"));
@@ -200,9 +200,7 @@ TCheck CalibrationReferences(const TBoardContext& c) {
     if (!isDsa(c.program))
         return Skipped(QStringLiteral("the board keeps its calibration per input range and has "
                                       "no calibration modes"));
-    if (!c.spec)
-        return Result(CheckResult::Fail, {}, QStringLiteral("the board's records"),
-                      c.recordFailure);
+    if (!c.spec) return NoRecords(c);
     const auto channels = uint32_t(std::max(QlGetMaxChannelCount(c.board), 0));
     if (channels == 0) return Skipped(QStringLiteral("the board has no analog inputs"));
     const double tolerance = c.limits.aiTolerancePercent;
