@@ -2,7 +2,8 @@
 
 // The bring-up test window: runs the test on the selected board or every listed board off the
 // window's thread, shows the check under way, the progress and one line per check, and stops
-// cleanly on Stop or when closed.
+// cleanly on Stop or when closed. Its runs judge by the built-in limits until a limits file is
+// chosen with "Limits...".
 
 #include "bringup/BringUpThread.h"
 
