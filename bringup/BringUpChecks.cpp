@@ -5,6 +5,7 @@
 #include "board/BoardLibrary.h"
 #include "board/RegisterAccess.h"
 #include "board/Registers.h"
+#include "bringup/BringUpIoChecks.h"
 
 #include <QStringList>
 
@@ -281,12 +282,15 @@ TCheck EepromReadable(const TBoardContext& c) {
     return check;
 }
 
-constexpr std::array<TCheckDef, 5> kChecks{{
+constexpr std::array<TCheckDef, 8> kChecks{{
     {"Identity", Identity},
     {"Scratch registers", Scratch},
     {"Read-only registers", ReadOnly},
     {"Diagnostic counter", TickCounterAdvances},
     {"EEPROM readable", EepromReadable},
+    {"Counter on 10 MHz", TestTimebaseCounter},
+    {"DO to DI loopback", DoDiLoopback},
+    {"Calibration references", CalibrationReferences},
 }};
 
 } // namespace

@@ -16,21 +16,30 @@ struct TOptions {
     bool help = false;
     std::optional<uint32_t> board;
     QString out;
+    QString limits;
 };
 
 QString Usage(Program program) {
     return QStringLiteral(
-               "Usage: %1 [--bring-up [--board N] [--out FOLDER]]\n"
+               "Usage: %1 [--bring-up [--board N] [--out FOLDER] [--limits FILE]]\n"
                "\n"
                "Without options the program opens its window.\n"
                "\n"
                "  --bring-up     run the bring-up test without a window: every non-destructive\n"
                "                 check each board supports (identity, scratch and read-only\n"
-               "                 registers, diagnostic counter), one line per check and board,\n"
-               "                 and per board a report <serial>-<yyyyMMdd-HHmmss>.json and .html\n"
+               "                 registers, diagnostic counter, EEPROM, counters on the 10 MHz\n"
+               "                 test timebase, DO to DI loopback, analog inputs in each\n"
+               "                 calibration mode), one line per check and board, and per\n"
+               "                 board a report <serial>-<yyyyMMdd-HHmmss>.json and .html\n"
                "  --board N      test only board N (0 is the first board the library lists)\n"
                "  --out FOLDER   write the reports into FOLDER (default: bring-up in the folder\n"
                "                 the program writes its files into)\n"
+               "  --limits FILE  judge by the limits in FILE instead of the built-in ones: an\n"
+               "                 ini file with a [default] section and one section per model\n"
+               "                 (its name or number, e.g. [0x1120]); keys\n"
+               "                 counter_tolerance_ppm (default 100), ai_tolerance_percent\n"
+               "                 (default 1) and flash_checksum (hexadecimal; judged only\n"
+               "                 when given)\n"
                "  --help         show this text\n"
                "\n"
                "Exit status: 0 every check passed or was skipped, 1 a check failed, 2 the test\n"
@@ -58,16 +67,22 @@ QString Parse(const QStringList& arguments, TOptions& options) {
             if (!hasValue || arguments[i + 1].isEmpty())
                 return QStringLiteral("--out needs a folder");
             options.out = arguments[++i];
+        } else if (a == QLatin1String("--limits")) {
+            if (!hasValue || arguments[i + 1].isEmpty())
+                return QStringLiteral("--limits needs a file");
+            options.limits = arguments[++i];
         } else {
             return QStringLiteral("unknown option: %1").arg(a);
         }
     }
-    if (!bringUp && !options.help) return QStringLiteral("--board and --out need --bring-up");
+    if (!bringUp && !options.help)
+        return QStringLiteral("--board, --out and --limits need --bring-up");
     return {};
 }
 
 // One board, opened for the test and closed after it.
-TBoardReport TestBoard(Program program, uint32_t board, QTextStream& out) {
+TBoardReport TestBoard(Program program, uint32_t board, const TLimitsTable& limits,
+                       QTextStream& out) {
     const auto printCheck = [&out](const TBoardReport& report, const TCheck& check) {
         out << BringUpLine(report, check) << Qt::endl;
     };
@@ -86,12 +101,22 @@ TBoardReport TestBoard(Program program, uint32_t board, QTextStream& out) {
         return report;
     }
     TBoardReport report = RunBringUp(
-        program, board, TLimitsTable{}, [] { return false; }, printCheck);
+        program, board, limits, [] { return false; }, printCheck);
     QlClose(board);
     return report;
 }
 
 int RunTests(Program program, const TOptions& options, QTextStream& out, QTextStream& err) {
+    TLimitsTable limits;
+    if (!options.limits.isEmpty()) {
+        QString error;
+        const auto loaded = LoadBringUpLimits(program, options.limits, error);
+        if (!loaded) {
+            err << error << Qt::endl;
+            return kCouldNotRun;
+        }
+        limits = *loaded;
+    }
     if (!LoadBoardLibrary(program)) {
         err << QString::fromStdString(BoardLibraryLoadFailure()) << Qt::endl;
         return kCouldNotRun;
@@ -122,7 +147,7 @@ int RunTests(Program program, const TOptions& options, QTextStream& out, QTextSt
     const uint32_t first = options.board.value_or(0);
     const uint32_t last = options.board.value_or(uint32_t(count - 1));
     for (uint32_t board = first; board <= last; ++board) {
-        const TBoardReport report = TestBoard(program, board, out);
+        const TBoardReport report = TestBoard(program, board, limits, out);
         QString error;
         const QString written = WriteBringUpReports(folder, run, report, error);
         if (written.isEmpty()) {

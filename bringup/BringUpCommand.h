@@ -1,7 +1,7 @@
 #pragma once
 
 // The bring-up test from the command line, for unattended stations:
-//   <program> --bring-up [--board N] [--out FOLDER]
+//   <program> --bring-up [--board N] [--out FOLDER] [--limits FILE]
 // runs without a display, prints one line per check and board, writes the reports and returns
 // 0 when every check passed or was skipped, 1 when any failed, 2 when it could not run.
 

@@ -12,10 +12,11 @@ QString CheckUnderWay(uint32_t board, std::size_t done) {
     return QStringLiteral("Board %1: %2").arg(board).arg(QLatin1String(checks[done].name));
 }
 
-TBringUpThread::TBringUpThread(Program program, std::vector<uint32_t> boards, QString folder,
-                               HandOver<TBringUpProgress>& progress, QObject* parent)
-    : QThread(parent), FProgram(program), FBoards(std::move(boards)), FFolder(std::move(folder)),
-      FProgress(progress) {}
+TBringUpThread::TBringUpThread(Program program, std::vector<uint32_t> boards, TLimitsTable limits,
+                               QString folder, HandOver<TBringUpProgress>& progress,
+                               QObject* parent)
+    : QThread(parent), FProgram(program), FBoards(std::move(boards)), FLimits(std::move(limits)),
+      FFolder(std::move(folder)), FProgress(progress) {}
 
 void TBringUpThread::post(QStringList lines, QString current, bool finished) {
     FProgress.post({FChecksDone, std::move(current), std::move(lines), finished});
@@ -29,7 +30,7 @@ void TBringUpThread::run() {
             if (isInterruptionRequested()) break;
             post({}, CheckUnderWay(board, 0));
             const TBoardReport report = RunBringUp(
-                FProgram, board, TLimitsTable{}, [this] { return isInterruptionRequested(); },
+                FProgram, board, FLimits, [this] { return isInterruptionRequested(); },
                 [this, board](const TBoardReport& r, const TCheck& check) {
                     ++FChecksDone;
                     post({BringUpLine(r, check)}, CheckUnderWay(board, r.checks.size()));

@@ -32,8 +32,8 @@ QString CheckUnderWay(uint32_t board, std::size_t done);
 
 class TBringUpThread : public QThread {
 public:
-    TBringUpThread(Program program, std::vector<uint32_t> boards, QString folder,
-                   HandOver<TBringUpProgress>& progress, QObject* parent);
+    TBringUpThread(Program program, std::vector<uint32_t> boards, TLimitsTable limits,
+                   QString folder, HandOver<TBringUpProgress>& progress, QObject* parent);
 
 protected:
     void run() override;
@@ -43,6 +43,7 @@ private:
 
     const Program FProgram;
     const std::vector<uint32_t> FBoards;
+    const TLimitsTable FLimits;
     const QString FFolder;
     HandOver<TBringUpProgress>& FProgress;
     int FChecksDone = 0;

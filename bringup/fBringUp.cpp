@@ -2,9 +2,11 @@
 
 #include "bringup/BringUpChecks.h"
 #include "platform/ApplyTimer.h"
+#include "platform/Dialogs.h"
 #include "platform/WindowKit.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,6 +27,8 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     rbSelectedBoard->setChecked(true);
     rbAllBoards = named<QRadioButton>(
         "rbAllBoards", QStringLiteral("Every listed board (%1)").arg(FListed.size()));
+    btnLimits = named<QPushButton>("btnLimits", QStringLiteral("Limits..."));
+    lblLimits = named<QLabel>("lblLimits", QStringLiteral("Built-in limits"));
     btnStartTest = named<QPushButton>("btnStartTest", QStringLiteral("Start"));
     btnStop = named<QPushButton>("btnStop", QStringLiteral("Stop"));
     btnStop->setEnabled(false);
@@ -40,7 +44,8 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(rbSelectedBoard);
     buttons->addWidget(rbAllBoards);
-    buttons->addStretch(1);
+    buttons->addWidget(btnLimits);
+    buttons->addWidget(lblLimits, 1);
     buttons->addWidget(btnStartTest);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnClose);
@@ -50,6 +55,7 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     layout->addWidget(pbProgress);
     layout->addWidget(Memo1, 1);
 
+    onSignal(this, btnLimits, &QPushButton::clicked, [this] { btnLimitsClick(); });
     onSignal(this, btnStartTest, &QPushButton::clicked, [this] { btnStartTestClick(); });
     onSignal(this, btnStop, &QPushButton::clicked, [this] { btnStopClick(); });
     onSignal(this, btnClose, &QPushButton::clicked, [this] { close(); });
@@ -72,7 +78,22 @@ void TfrmBringUp::UpdateControls() {
     btnStartTest->setEnabled(idle && FStartAllowed);
     rbSelectedBoard->setEnabled(idle);
     rbAllBoards->setEnabled(idle);
+    btnLimits->setEnabled(idle);
     btnStop->setEnabled(!idle && !FThread->isInterruptionRequested());
+}
+
+// A file that cannot be used leaves the limits as they were.
+void TfrmBringUp::btnLimitsClick() {
+    const QString path =
+        dialogs().openFileName(this, QStringLiteral("Bring-up Limits"), FFolder,
+                               QStringLiteral("Limits files (*.ini);;All files (*)"));
+    if (path.isEmpty()) return;
+    QString error;
+    const auto limits = LoadBringUpLimits(FProgram, path, error);
+    if (!limits) return dialogs().showError(this, error);
+    FLimits = *limits;
+    lblLimits->setText(QStringLiteral("Limits: ") + QFileInfo(path).fileName());
+    lblLimits->setToolTip(path);
 }
 
 void TfrmBringUp::btnStartTestClick() {
@@ -84,7 +105,7 @@ void TfrmBringUp::btnStartTestClick() {
     pbProgress->setRange(0, int(boards.size() * BringUpChecks().size()));
     pbProgress->setValue(0);
     lblCheck->setText(CheckUnderWay(boards.front(), 0));
-    FThread = new TBringUpThread(FProgram, std::move(boards), FFolder, FProgress, this);
+    FThread = new TBringUpThread(FProgram, std::move(boards), FLimits, FFolder, FProgress, this);
     UpdateControls();
     if (FRunning) FRunning(true);
     FThread->start();

@@ -2,7 +2,8 @@
 
 // The bring-up test window: runs the test on the selected board or every listed board off the
 // window's thread, shows the check under way, the progress and one line per check, and stops
-// cleanly on Stop or when closed.
+// cleanly on Stop or when closed. Its runs judge by the built-in limits until a limits file is
+// chosen with "Limits...".
 
 #include "bringup/BringUpThread.h"
 
@@ -33,6 +34,8 @@ public:
 
     QRadioButton* rbSelectedBoard;
     QRadioButton* rbAllBoards;
+    QPushButton* btnLimits;
+    QLabel* lblLimits;
     QPushButton* btnStartTest;
     QPushButton* btnStop;
     QPushButton* btnClose;
@@ -40,6 +43,7 @@ public:
     QProgressBar* pbProgress;
     QPlainTextEdit* Memo1;
 
+    void btnLimitsClick();
     void btnStartTestClick();
     void btnStopClick();
 
@@ -58,6 +62,7 @@ private:
     const QString FFolder;
     const std::function<void(bool)> FRunning;
     bool FStartAllowed = true;
+    TLimitsTable FLimits; // the built-in limits until a limits file is chosen
     HandOver<TBringUpProgress> FProgress;
     TBringUpThread* FThread = nullptr;
 };

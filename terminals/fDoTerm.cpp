@@ -2,6 +2,7 @@
 
 #include "acquisition/ToolHost.h"
 #include "board/BoardLibrary.h"
+#include "board/DioOutputBytes.h"
 #include "platform/WindowKeys.h"
 #include "platform/WindowKit.h"
 
@@ -19,15 +20,6 @@
 
 namespace {
 
-// Where the DI property record keeps the high-byte outputs: whether the channel can drive
-// them, their enable and their mask (bit k = DIO bit 8 + k).
-constexpr size_t kOutputCapableByte = 1;
-struct TOutputBytes {
-    size_t enable, mask;
-};
-TOutputBytes outputBytes(Program program) {
-    return isDaq(program) ? TOutputBytes{3, 4} : TOutputBytes{4, 5};
-}
 // The data-acquisition library's setter takes a copy of the record's head up to the mask.
 constexpr size_t kDaqHeadBytes = 6;
 constexpr int kHighBits = 8;

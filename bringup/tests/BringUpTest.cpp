@@ -29,11 +29,17 @@ std::string ProgramLabel(const ::testing::TestParamInfo<Program>& info) {
     return isDsa(info.param) ? "Dsa" : "Daq";
 }
 
-// Two boards of the program's first model; every call of `entry` for board 1 fails.
-std::string FaultOnBoard1(Program program, const std::string& entry) {
+// Two boards of the program's first model, with counters and DI lines their outputs drive;
+// `board1` adds keys to the second board (a hardware fault), `tail` adds sections.
+std::string TwoBoards(Program program, const std::string& board1, const std::string& tail = {}) {
     const std::string model = isDsa(program) ? "0x1210" : "0x1120";
-    return "[board]\nmodel = " + model + "\nseq_no = 0x31\n[board]\nmodel = " + model +
-           "\nseq_no = 0x32\n[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n";
+    const std::string board = "[board]\nmodel = " + model + "\nctr = 2\ndi = 1\ndio_out = 1\n";
+    return board + "seq_no = 0x31\n" + board + "seq_no = 0x32\n" + board1 + tail;
+}
+
+// Every call of `entry` for board 1 fails.
+std::string FaultOnBoard1(Program program, const std::string& entry) {
+    return TwoBoards(program, {}, "[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n");
 }
 
 struct CommandRun {
@@ -119,36 +125,54 @@ TEST_P(BringUp, DefaultBoardsPassOrSkipWithAReason) {
     }
 }
 
-// Each injected fault on board 1 fails exactly its check there; the other board, and the
-// checks after the failed one, still run and pass.
+// Each injected fault on board 1 fails exactly its check there; every other check of that
+// board still runs and ends as on the healthy board 0, where the faulty check passes.
 TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
     struct Case {
-        std::string entry;
+        const char* what;
+        std::string config;
         const char* check;
         const char* detail;
     };
-    const std::vector<Case> cases{
-        {isDsa(program()) ? "QlWriteDwordEx" : "QlWriteDword", "Scratch registers", "refused"},
-        {"QlGetBoardInfo", "Identity", "identity block unreadable"},
-        {"QlReadEepromEx", "EEPROM readable", "unreadable"},
+    std::vector<Case> cases{
+        {"register writes refused", WriteFaultOnBoard1(), "Scratch registers", "refused"},
+        {"identity unreadable", FaultOnBoard1(program(), "QlGetBoardInfo"), "Identity",
+         "identity block unreadable"},
+        {"EEPROM unreadable", FaultOnBoard1(program(), "QlReadEepromEx"), "EEPROM readable",
+         "unreadable"},
+        // The source switch stuck on the 20 MHz test timebase.
+        {"counter source wrong", TwoBoards(program(), "ctr_source_stuck = 11\n"),
+         "Counter on 10 MHz", "source selection"},
+        {"DI line stuck", TwoBoards(program(), "di_stuck_low = 0x1000\n"), "DO to DI loopback",
+         "DIO 12 read otherwise"},
     };
+    if (isDsa(program()))
+        cases.push_back({"calibration reference 5 % high",
+                         TwoBoards(program(), "cal_ref_error_ppm = 50000\n"),
+                         "Calibration references", "reference"});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        SimulatorEnvironment sim(FaultOnBoard1(program(), c.entry));
+        SCOPED_TRACE(c.what);
+        SimulatorEnvironment sim(c.config);
         const std::vector<TBoardReport> reports = RunAll(false);
         ASSERT_EQ(reports.size(), 2u);
-        EXPECT_EQ(reports[0].result(), CheckResult::Pass);
+        const TBoardReport& healthy = reports[0];
         const TBoardReport& faulty = reports[1];
-        EXPECT_EQ(faulty.result(), CheckResult::Fail);
-        EXPECT_EQ(faulty.checks.size(), reports[0].checks.size());
-        for (const TCheck& check : faulty.checks) {
+        EXPECT_EQ(healthy.result(), CheckResult::Pass);
+        ASSERT_EQ(faulty.checks.size(), healthy.checks.size());
+        int failed = 0;
+        for (size_t i = 0; i < faulty.checks.size(); ++i) {
+            const TCheck& check = faulty.checks[i];
             const bool hit = check.name == QLatin1String(c.check);
-            EXPECT_EQ(check.result, hit ? CheckResult::Fail : CheckResult::Pass)
-                << check.name.toStdString() << ": " << check.detail.toStdString();
             if (hit) {
-                EXPECT_TRUE(check.detail.contains(QLatin1String(c.detail)));
+                EXPECT_EQ(healthy.checks[i].result, CheckResult::Pass);
+                EXPECT_TRUE(check.detail.contains(QLatin1String(c.detail)))
+                    << check.detail.toStdString();
             }
+            failed += check.result == CheckResult::Fail;
+            EXPECT_EQ(check.result, hit ? CheckResult::Fail : healthy.checks[i].result)
+                << check.name.toStdString() << ": " << check.detail.toStdString();
         }
+        EXPECT_EQ(failed, 1);
     }
 }
 
@@ -179,9 +203,22 @@ TEST_P(BringUp, CommandLineExitStatus) {
         QStringList arguments;
         int status;
         int reports;
+        const char* err = ""; // what standard error says
     };
     const std::string noBoards = "# no boards\n";
     const QString folder = out.path();
+    QTemporaryDir limits;
+    int files = 0;
+    const auto limitsFile = [&](const std::string& text) {
+        const QString path = limits.filePath(QStringLiteral("limits%1.ini").arg(++files));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+        return path;
+    };
+    // Counters that count the 20 MHz test timebase: twice what they should.
+    const std::string stuckCounter = TwoBoards(program(), "ctr_source_stuck = 11\n");
+    const std::string model = isDsa(program()) ? "0x1210" : "0x1120";
     const std::vector<Case> cases{
         {"help", {}, {QStringLiteral("--help")}, 0, 0},
         {"all boards",
@@ -211,11 +248,38 @@ TEST_P(BringUp, CommandLineExitStatus) {
          {QStringLiteral("--bring-up"), QStringLiteral("--board"), QStringLiteral("x")},
          2,
          0},
-        {"unknown option",
+        {"unknown option", {}, {QStringLiteral("--bring-up"), QStringLiteral("--fast")}, 2, 0},
+        {"limits without a file",
          {},
-         {QStringLiteral("--bring-up"), QStringLiteral("--limits"), QStringLiteral("f.ini")},
+         {QStringLiteral("--bring-up"), QStringLiteral("--limits")},
          2,
          0},
+        {"a bad limits file",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder, QStringLiteral("--limits"),
+          limitsFile("[default]\n\ncounter_tolerance_ppm = wide\n")},
+         2,
+         0,
+         "limits1.ini, line 3: counter_tolerance_ppm needs a positive number: wide"},
+        {"a missing limits file",
+         {},
+         {QStringLiteral("--bring-up"), QStringLiteral("--limits"),
+          QStringLiteral("/nonexistent/l.ini")},
+         2,
+         0},
+        // A counter on the wrong source, judged by the built-in limits, then by a file that
+        // lets the model's counters be a whole timebase off.
+        {"a faulty counter",
+         stuckCounter,
+         {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder},
+         1,
+         2},
+        {"a faulty counter the limits allow",
+         stuckCounter,
+         {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder, QStringLiteral("--limits"),
+          limitsFile("[" + model + "]\ncounter_tolerance_ppm = 1000001\n")},
+         0,
+         2},
         {"no board",
          noBoards,
          {QStringLiteral("--bring-up"), QStringLiteral("--out"), folder},
@@ -237,6 +301,7 @@ TEST_P(BringUp, CommandLineExitStatus) {
         if (c.status == 2) {
             EXPECT_FALSE(run.err.isEmpty());
         }
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.err))) << run.err.toStdString();
     }
     EXPECT_FALSE(BoardLibraryLoaded()) << "the command unloads the library it loaded";
 }

@@ -65,6 +65,9 @@ const Key kBoardKeys[] = {
     {"pxi", &BoardDef::pxi},
     {"ctr_preset", &BoardDef::ctrPreset},
     {"variant", &BoardDef::variant},
+    {"ctr_source_stuck", &BoardDef::ctrSourceStuck},
+    {"di_stuck_low", &BoardDef::diStuckLow},
+    {"cal_ref_error_ppm", &BoardDef::calRefErrorPpm},
 };
 
 std::string trim(const std::string& s) {

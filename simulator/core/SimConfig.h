@@ -60,6 +60,11 @@ struct BoardDef {
     bool pxi = false;       // PXI form factor: slot ID and trigger bus devices
     uint32_t ctrPreset = 0; // the value every counter starts an acquisition from
     uint32_t variant = 0;   // dsa: the variant word, register 0 of BAR 1 (bit 6: ten cal. modes)
+    // Hardware faults (SimSignals.h, CounterAdjustment.md): every counter's source switch stuck
+    // at this selection (-1: works), DI lines stuck low, the calibration reference off by ppm.
+    int32_t ctrSourceStuck = -1;
+    uint32_t diStuckLow = 0;
+    int32_t calRefErrorPpm = 0;
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
     // What sits on the serial ports: responder, loopback, fpga or pty (SerialDevices.md).
     std::string rs485Device = "responder";

@@ -51,7 +51,7 @@ double aiInputVolts(const Board& b, uint32_t boardNo, uint32_t channel, uint64_t
     double divider = 1;
     if (mode >= kUpperModes)
         divider = calModeCount(b) == 10 ? 2.0 : double(kAmpGains[mode - kUpperModes + 1]);
-    return kCalReferenceShare * fullScale / divider;
+    return kCalReferenceShare * fullScale / divider * (1 + double(b.def.calRefErrorPpm) * 1e-6);
 }
 
 int32_t AiScale::sample(double volts) const {

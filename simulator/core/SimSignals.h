@@ -60,6 +60,8 @@
 //   5, 6 (pulse width, half a period)    floor(TB / (2F))
 //   7, 8 (edge separation, quarter)      floor(TB / (4F))
 //   any other Kind                       0
+// A board configured with ctr_source_stuck = code (a faulty source switch) routes that code
+// to the source of every counter, whatever SourceSel selects.
 // A counting counter with UseCountDown set counts p - x instead of p + x (mod 2^31).
 // A counter whose source pin has a comparator (simulator/CounterAdjustment.md) sees F = 0
 // while the wave does not cross both of its trigger levels.
@@ -78,7 +80,10 @@
 // property record when that record's output-enable byte is set and the board's DIO-output
 // parameter (1301) is on: the word then reads (diWord & ~0xFF00) | mask << 8. The record's
 // output-enable and mask bytes are 3 and 4 on data-acquisition boards, 4 and 5 on
-// dynamic-signal boards; byte 1 reports whether the channel can drive outputs.
+// dynamic-signal boards; byte 1 reports whether the channel can drive outputs. The driven
+// lines are the inputs' own pins, so a run reads back what the outputs drive: the bring-up's
+// DO -> DI loopback. A board configured with di_stuck_low = mask (broken input lines) reads
+// those bits as 0 whatever the lines carry or the outputs drive.
 
 #include <cmath>
 #include <cstdint>

@@ -208,7 +208,8 @@ std::unique_ptr<Stream> makeCounters(Board& b, uint32_t boardNo, SampleClock clo
     };
     for (uint32_t ch : b.registered[size_t(ChannelKind::CTR)]) {
         const size_t first = columns.size();
-        const CounterSetup s = counterSetup(b, ch);
+        CounterSetup s = counterSetup(b, ch);
+        if (b.def.ctrSourceStuck >= 0) s.sourceSel = b.def.ctrSourceStuck;
         // A comparator that the wave does not cross passes no edges: nothing to count.
         const uint64_t input = sourcePassesEdges(b, ch) ? counterInputHz(boardNo, ch) : 0;
         const auto per = [input](uint64_t hz, uint64_t times) {
@@ -306,6 +307,7 @@ public:
         bool use32bit;
         bool outputs; // bits 8..15 driven by the mask
         uint32_t mask;
+        uint32_t stuckLow; // lines that read 0 whatever drives them
         std::vector<Comparator> comparators;
         uint32_t held = 0; // the comparators' outputs, low when the run starts
     };
@@ -322,7 +324,7 @@ public:
                 Column& col = columns_[c];
                 const uint32_t word = compared(
                     col, diWord(col.board, col.channel, firstScan(block) + j, col.use32bit));
-                *out++ = col.outputs ? (word & ~0xFF00u) | col.mask << 8 : word;
+                *out++ = (col.outputs ? (word & ~0xFF00u) | col.mask << 8 : word) & ~col.stuckLow;
             }
     }
 
@@ -352,7 +354,7 @@ std::unique_ptr<Stream> makeDi(const Board& b, uint32_t boardNo, RingShape shape
         std::erase_if(comparators,
                       [use32bit](const Comparator& c) { return !use32bit && c.bit >= 16; });
         columns.push_back({boardNo, ch, use32bit, outputsOn && property[at.enable] != 0,
-                           property[at.mask], std::move(comparators)});
+                           property[at.mask], b.def.diStuckLow, std::move(comparators)});
     }
     return std::make_unique<DiStream>(std::move(columns), shape);
 }
