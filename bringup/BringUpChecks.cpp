@@ -1,5 +1,8 @@
 #include "bringup/BringUpChecks.h"
 
+#include "bringup/BringUpCommChecks.h"
+#include "bringup/BringUpMemoryChecks.h"
+
 #include "acquisition/BoardKinds.h"
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
@@ -13,22 +16,21 @@
 #include <cstring>
 #include <thread>
 
-namespace {
-
-QString Hex(uint32_t value, int digits = 8) {
+QString Hex(uint32_t value, int digits) {
     return QStringLiteral("0x") +
            QString::number(value, 16).rightJustified(digits, QLatin1Char('0')).toUpper();
 }
 
-QString RegisterName(uint32_t bar, uint32_t address) {
-    return QStringLiteral("BAR%1 %2").arg(bar).arg(Hex(address, 3));
-}
-
-// The library's reason for the call that just failed, or a plain statement that it gave none.
 QString FailureReason(const TBoardContext& c) {
     if (const auto failure = LastCallFailure(c.program, int32_t(c.board)))
         return QString::fromStdString(failure->text);
     return QStringLiteral("the library gave no reason");
+}
+
+namespace {
+
+QString RegisterName(uint32_t bar, uint32_t address) {
+    return QStringLiteral("BAR%1 %2").arg(bar).arg(Hex(address, 3));
 }
 
 TCheck Failed(QString measured, QString expected, QString detail) {
@@ -245,13 +247,6 @@ TCheck TickCounterAdvances(const TBoardContext& c) {
     return check;
 }
 
-// Reads one word of the main board's (side 0) or the sub-board's (side 1) EEPROM.
-bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address) {
-    uint32_t value = 0;
-    return isDsa(c.program) ? QlReadEepromExDsa(c.board, side == 0 ? 0 : 3, 0, address, &value)
-                            : QlReadEepromExDaq(c.board, 1, uint8_t(side), 0, address, &value);
-}
-
 // Both EEPROMs answer reads over the words the calibration and adjustment blocks start in.
 TCheck EepromReadable(const TBoardContext& c) {
     constexpr uint32_t kWords = 64;
@@ -262,7 +257,8 @@ TCheck EepromReadable(const TBoardContext& c) {
         const QString name =
             side == 0 ? QStringLiteral("main board EEPROM") : QStringLiteral("sub-board EEPROM");
         uint32_t address = 0;
-        while (address < kWords && !c.stopped() && ReadEepromWord(c, side, address))
+        uint16_t word = 0;
+        while (address < kWords && !c.stopped() && ReadEepromWord(c, side, address, word))
             ++address;
         if (address < kWords && !c.stopped()) {
             check.result = CheckResult::Fail;
@@ -281,13 +277,18 @@ TCheck EepromReadable(const TBoardContext& c) {
     return check;
 }
 
-constexpr std::array<TCheckDef, 5> kChecks{{
+constexpr auto kChecks = std::to_array<TCheckDef>({
     {"Identity", Identity},
     {"Scratch registers", Scratch},
     {"Read-only registers", ReadOnly},
     {"Diagnostic counter", TickCounterAdvances},
     {"EEPROM readable", EepromReadable},
-}};
+    {"EEPROM checksums", EepromChecksums},
+    {"Flash checksum", FlashChecksum},
+    {"RS-485", Rs485Answers},
+    {"UART", UartAnswers},
+    {"CAN", CanFramesCross},
+});
 
 } // namespace
 
@@ -316,6 +317,15 @@ TBoardContext ReadBoardContext(Program program, uint32_t board, const TLimitsTab
     c.recordFailure = failures.join(QStringLiteral("; "));
     c.limits = c.spec ? limits.For(c.spec->ModelNo) : limits.defaults;
     return c;
+}
+
+bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address, uint16_t& word) {
+    uint32_t value = 0;
+    const bool ok = isDsa(c.program)
+                        ? QlReadEepromExDsa(c.board, side == 0 ? 0 : 3, 0, address, &value)
+                        : QlReadEepromExDaq(c.board, 1, uint8_t(side), 0, address, &value);
+    word = uint16_t(value);
+    return ok;
 }
 
 std::span<const TCheckDef> BringUpChecks() {

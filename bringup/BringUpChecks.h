@@ -34,3 +34,10 @@ struct TCheckDef {
 };
 
 std::span<const TCheckDef> BringUpChecks();
+
+// Shared by the checks: "0x0000ABCD", and the library's reason for the call that just failed
+// (or a plain statement that it gave none).
+QString Hex(uint32_t value, int digits = 8);
+QString FailureReason(const TBoardContext& c);
+// One word of the main board's (side 0) or the sub-board's (side 1) EEPROM.
+bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address, uint16_t& word);

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -64,9 +66,10 @@ class BringUp : public ::testing::TestWithParam<Program> {
 protected:
     Program program() const { return GetParam(); }
 
-    // Opens every board of the set and runs the test on each; with `checkRestore`, also that
-    // a scratch register keeps the board's own value through it.
-    std::vector<TBoardReport> RunAll(bool checkRestore = true) {
+    // Opens every board of the set, hands it to `prepare` and runs the test on each; with
+    // `checkRestore`, also that a scratch register keeps the board's own value through it.
+    std::vector<TBoardReport> RunAll(bool checkRestore = true, const TLimitsTable& limits = {},
+                                     const std::function<void(uint32_t)>& prepare = {}) {
         std::vector<TBoardReport> reports;
         EXPECT_TRUE(LoadBoardLibrary(program()));
         EXPECT_TRUE(QlInitialBoards());
@@ -74,11 +77,12 @@ protected:
         EXPECT_GT(count, 1);
         for (uint32_t board = 0; board < uint32_t(count); ++board) {
             EXPECT_TRUE(QlOpen(board));
+            if (prepare) prepare(board);
             if (checkRestore) {
                 EXPECT_TRUE(
                     WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
             }
-            reports.push_back(RunBringUp(program(), board, TLimitsTable{}, [] { return false; }));
+            reports.push_back(RunBringUp(program(), board, limits, [] { return false; }));
             if (checkRestore) {
                 EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8),
                           0x1234567u);
@@ -118,36 +122,190 @@ TEST_P(BringUp, DefaultBoardsPassOrSkipWithAReason) {
     }
 }
 
-// Each injected fault on board 1 fails exactly its check there; the other board, and the
-// checks after the failed one, still run and pass.
+// Two boards with every port and EEPROM block the checks look at, of two models so that
+// limits can single out board 1. `board1` adds keys to board 1's section, `tail` sections.
+std::string CapableBoards(Program program, const std::string& board1 = {},
+                          const std::string& tail = {}) {
+    const std::string kinds = isDsa(program) ? "uart = 1\n" : "";
+    const std::string model = isDsa(program) ? "0x429" : "0x419";
+    const std::string common = "can = 2\nrs485 = 1\nctr_adj = 1\n" + kinds;
+    return "[board]\nmodel = " + model + "0\nseq_no = 0x31\n" + common +
+           "[board]\nmodel = " + model + "1\nseq_no = 0x32\n" + common + board1 + tail;
+}
+
+// Each injected fault on board 1 fails exactly its checks there; the other board, and the
+// checks after a failed one, still run and none of them fails.
 TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
+    const Program p = program();
     struct Case {
-        std::string entry;
-        const char* check;
-        const char* detail;
+        const char* what;
+        std::string board1; // keys of board 1
+        std::string tail;   // sections after the boards
+        std::vector<std::string> checks;
+        const char* detail; // in the first failed check's detail
+        TLimitsTable limits;
+        bool corruptEeprom = false; // one word of board 1's main block changes behind its back
     };
+    const auto fault = [](const std::string& entry) {
+        return "[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n";
+    };
+    TLimitsTable flashLimit;
+    flashLimit.byModel[isDsa(p) ? 0x4291 : 0x4191].flashChecksum = 0x12345678;
     const std::vector<Case> cases{
-        {isDsa(program()) ? "QlWriteDwordEx" : "QlWriteDword", "Scratch registers", "refused"},
-        {"QlGetBoardInfo", "Identity", "identity block unreadable"},
-        {"QlReadEepromEx", "EEPROM readable", "unreadable"},
+        {"register writes refused",
+         {},
+         fault(isDsa(p) ? "QlWriteDwordEx" : "QlWriteDword"),
+         {"Scratch registers", "Flash checksum"},
+         "refused",
+         {}},
+        {"identity unreadable", {}, fault("QlGetBoardInfo"), {"Identity"}, "identity block", {}},
+        {"EEPROM unreadable",
+         {},
+         fault("QlReadEepromEx"),
+         {"EEPROM readable", "EEPROM checksums"},
+         "unreadable",
+         {}},
+        {"EEPROM block changed without its checksum",
+         {},
+         {},
+         {"EEPROM checksums"},
+         "main counter-adjustment block: checksum word 0x080C",
+         {},
+         true},
+        {"flash checksum not the expected one",
+         {},
+         {},
+         {"Flash checksum"},
+         "differs from the expected",
+         flashLimit},
+        {"RS-485 device silent",
+         "rs485_device = none\n",
+         {},
+         {"RS-485"},
+         "main line: no answer",
+         {}},
+        {"CAN cable pulled",
+         {},
+         "[cable]\nbuses = 1.0\n",
+         {"CAN"},
+         "bus 1 did not receive the frame of bus 0",
+         {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        SimulatorEnvironment sim(FaultOnBoard1(program(), c.entry));
-        const std::vector<TBoardReport> reports = RunAll(false);
+        SCOPED_TRACE(c.what);
+        SimulatorEnvironment sim(CapableBoards(p, c.board1, c.tail));
+        const std::vector<TBoardReport> reports = RunAll(false, c.limits, [&](uint32_t board) {
+            if (!c.corruptEeprom || board != 1) return;
+            // DAC word 0 of group 0: 15 becomes 16.
+            EXPECT_TRUE(isDsa(p) ? QlWriteEepromExDsa(1, 0, 0, 0x810, 16)
+                                 : QlWriteEepromExDaq(1, 1, 0, 0, 0x810, 16));
+        });
         ASSERT_EQ(reports.size(), 2u);
+        for (const TCheck& check : reports[0].checks)
+            EXPECT_NE(check.result, CheckResult::Fail)
+                << check.name.toStdString() << ": " << check.detail.toStdString();
         EXPECT_EQ(reports[0].result(), CheckResult::Pass);
         const TBoardReport& faulty = reports[1];
-        EXPECT_EQ(faulty.result(), CheckResult::Fail);
         EXPECT_EQ(faulty.checks.size(), reports[0].checks.size());
+        QStringList failed;
+        for (const TCheck& check : faulty.checks)
+            if (check.result == CheckResult::Fail) failed << check.name;
+        QStringList expected;
+        for (const std::string& name : c.checks)
+            expected << QString::fromStdString(name);
+        EXPECT_EQ(failed, expected);
         for (const TCheck& check : faulty.checks) {
-            const bool hit = check.name == QLatin1String(c.check);
-            EXPECT_EQ(check.result, hit ? CheckResult::Fail : CheckResult::Pass)
-                << check.name.toStdString() << ": " << check.detail.toStdString();
-            if (hit) {
-                EXPECT_TRUE(check.detail.contains(QLatin1String(c.detail)));
+            if (check.name == expected.value(0)) {
+                EXPECT_TRUE(check.detail.contains(QLatin1String(c.detail)))
+                    << check.detail.toStdString();
             }
         }
+    }
+}
+
+// The port checks put back what they change, also when they fail: the RS-485 line's rate and
+// route, the UART's rate, both CAN buses' settings. A port found open stays open (a terminal
+// holds it), one the check opened is closed again.
+TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
+    const Program p = program();
+    const bool dsa = isDsa(p);
+    struct Case {
+        const char* what;
+        std::string faults;
+        CheckResult result;
+    };
+    const std::vector<Case> cases{
+        {"passing", {}, CheckResult::Pass},
+        {"failing", "rs485_device = none\nuart_device = none\n[cable]\nbuses = 0.0\n",
+         CheckResult::Fail},
+    };
+    const auto same = [](const TQlBoardCanProp& a, const TQlBoardCanProp& b) {
+        return a.Enabled == b.Enabled && a.ListenOnly == b.ListenOnly && a.BaudRate == b.BaudRate &&
+               a.InternalClock == b.InternalClock && a.SyncAI == b.SyncAI;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A model whose RS-485 line reaches a sub-board too.
+        SimulatorEnvironment sim(std::string("[board]\nmodel = ") + (dsa ? "0x2420" : "0x2110") +
+                                 "\nsub_board_type = 0x0103\nsub_seq_no = 4\ncan = 2\nrs485 = 1\n" +
+                                 (dsa ? "uart = 1\n" : "") + c.faults);
+        ASSERT_TRUE(LoadBoardLibrary(p));
+        ASSERT_TRUE(QlInitialBoards());
+        ASSERT_TRUE(QlOpen(0));
+        // RS-485 closed, routed to the sub-board at 57600 baud; the UART open at 115200.
+        const dsa::TQlBoardRs485Prop rs485Dsa{3, 1, {}};
+        ASSERT_TRUE(dsa ? QlSetPropRS485Dsa(0, rs485Dsa)
+                        : QlSetPropRS485Daq(0, daq::TQlBoardRs485Prop{1}));
+        if (dsa) {
+            ASSERT_TRUE(QlOpenUart(0));
+            ASSERT_TRUE(QlSetPropUart(0, dsa::TQlBoardUartProp{4}));
+        }
+        // CAN open with settings of its own on each bus.
+        ASSERT_TRUE(QlOpenCAN(0));
+        std::array<TQlBoardCanProp, 2> can{};
+        can[0].BaudRate = 250000;
+        can[0].ListenOnly = 1;
+        can[1].Enabled = 1;
+        can[1].BaudRate = 125000;
+        can[1].InternalClock = 1;
+        for (uint32_t bus = 0; bus < 2; ++bus)
+            ASSERT_TRUE(dsa ? QlSetPropCANDsa(0, bus, can[bus])
+                            : QlSetPropCANDaq(0, bus, &can[bus]));
+        std::array<TQlBoardCanProp, 2> before{};
+        for (uint32_t bus = 0; bus < 2; ++bus)
+            ASSERT_TRUE(QlGetPropCAN(0, bus, &before[bus]));
+
+        const TBoardReport report = RunBringUp(p, 0, TLimitsTable{}, [] { return false; });
+        for (const TCheck& check : report.checks) {
+            if (check.name == QLatin1String("RS-485") || check.name == QLatin1String("CAN") ||
+                (dsa && check.name == QLatin1String("UART"))) {
+                EXPECT_EQ(check.result, c.result)
+                    << check.name.toStdString() << ": " << check.detail.toStdString();
+            }
+        }
+
+        uint8_t none = 0;
+        EXPECT_LT(QlReadRS485(0, &none, 0), 0) << "the RS-485 port is closed again";
+        if (dsa) {
+            dsa::TQlBoardRs485Prop rs485{};
+            EXPECT_TRUE(QlGetPropRS485Dsa(0, &rs485));
+            EXPECT_EQ(rs485.BaudRate, 3);
+            EXPECT_EQ(rs485.SelSubBoard, 1);
+            EXPECT_GE(QlReadUart(0, &none, 0), 0) << "the UART stays open";
+            dsa::TQlBoardUartProp uart{};
+            EXPECT_TRUE(QlGetPropUart(0, &uart));
+            EXPECT_EQ(uart.BaudRate, 4);
+        } else {
+            daq::TQlBoardRs485Prop rs485{};
+            EXPECT_TRUE(QlGetPropRS485Daq(0, &rs485));
+            EXPECT_EQ(rs485.SelSubBoard, 1);
+        }
+        for (uint32_t bus = 0; bus < 2; ++bus) {
+            TQlBoardCanProp after{};
+            EXPECT_TRUE(QlGetPropCAN(0, bus, &after)) << "CAN stays open";
+            EXPECT_TRUE(same(after, before[bus])) << "bus " << bus;
+        }
+        UnloadBoardLibrary();
     }
 }
 

@@ -61,7 +61,7 @@ struct BoardDef {
     uint32_t ctrPreset = 0; // the value every counter starts an acquisition from
     uint32_t variant = 0;   // dsa: the variant word, register 0 of BAR 1 (bit 6: ten cal. modes)
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
-    // What sits on the serial ports: responder, loopback, fpga or pty (SerialDevices.md).
+    // What sits on the serial ports: responder, loopback, fpga, pty or none (SerialDevices.md).
     std::string rs485Device = "responder";
     std::string uartDevice = "loopback";
 
