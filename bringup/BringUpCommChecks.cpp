@@ -169,12 +169,17 @@ TCheck SerialCheck(const TBoardContext& c, const TSerialEntries& port,
     for (const auto& [name, setting] : routes) {
         if (c.stopped()) break;
         QString problem;
+        QString result;
         if (!settings.set(setting)) {
             problem = QStringLiteral("the port refused its settings: ") + FailureReason(c);
-            measured << name + QStringLiteral(": not set");
+            result = QStringLiteral("not set");
         } else {
-            measured << name + QStringLiteral(": ") + JudgeAnswer(Ask(c, port), problem);
+            const TAnswer answer = Ask(c, port);
+            // A wait a stop cut short proves nothing.
+            if (c.stopped()) break;
+            result = JudgeAnswer(answer, problem);
         }
+        measured << name + QStringLiteral(": ") + result;
         if (!problem.isEmpty()) problems << name + QStringLiteral(": ") + problem;
     }
     check.measured = measured.join(QStringLiteral("; "));
@@ -349,6 +354,7 @@ TCheck CanFramesCross(const TBoardContext& c) {
     for (const uint32_t from : {0u, 1u}) {
         if (c.stopped()) break;
         const QString problem = SendAcross(c, from);
+        if (c.stopped()) break; // a wait a stop cut short proves nothing
         measured << QStringLiteral("bus %1 to bus %2: %3")
                         .arg(from)
                         .arg(1 - from)

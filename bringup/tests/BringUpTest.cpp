@@ -223,9 +223,9 @@ TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
     }
 }
 
-// The port checks put back what they change, also when they fail: the RS-485 line's rate and
-// route, the UART's rate, both CAN buses' settings. A port found open stays open (a terminal
-// holds it), one the check opened is closed again.
+// The port checks put back what they change, also when they fail or are stopped: the RS-485
+// line's rate and route, the UART's rate, both CAN buses' settings. A port found open stays open (a
+// terminal holds it), one the check opened is closed again.
 TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
     const Program p = program();
     const bool dsa = isDsa(p);
@@ -233,11 +233,13 @@ TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
         const char* what;
         std::string faults;
         CheckResult result;
+        bool stopOnChange = false; // stop once the RS-485 check changed the line's settings
     };
     const std::vector<Case> cases{
         {"passing", {}, CheckResult::Pass},
         {"failing", "rs485_device = none\nuart_device = none\n[cable]\nbuses = 0.0\n",
          CheckResult::Fail},
+        {"stopped", {}, CheckResult::Skipped, true},
     };
     const auto same = [](const TQlBoardCanProp& a, const TQlBoardCanProp& b) {
         return a.Enabled == b.Enabled && a.ListenOnly == b.ListenOnly && a.BaudRate == b.BaudRate &&
@@ -252,10 +254,11 @@ TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
         ASSERT_TRUE(LoadBoardLibrary(p));
         ASSERT_TRUE(QlInitialBoards());
         ASSERT_TRUE(QlOpen(0));
-        // RS-485 closed, routed to the sub-board at 57600 baud; the UART open at 115200.
-        const dsa::TQlBoardRs485Prop rs485Dsa{3, 1, {}};
+        // RS-485 closed, on the main line at 57600 baud (the check asks the sub-board last);
+        // the UART open at 115200.
+        const dsa::TQlBoardRs485Prop rs485Dsa{3, 0, {}};
         ASSERT_TRUE(dsa ? QlSetPropRS485Dsa(0, rs485Dsa)
-                        : QlSetPropRS485Daq(0, daq::TQlBoardRs485Prop{1}));
+                        : QlSetPropRS485Daq(0, daq::TQlBoardRs485Prop{0}));
         if (dsa) {
             ASSERT_TRUE(QlOpenUart(0));
             ASSERT_TRUE(QlSetPropUart(0, dsa::TQlBoardUartProp{4}));
@@ -275,7 +278,18 @@ TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
         for (uint32_t bus = 0; bus < 2; ++bus)
             ASSERT_TRUE(QlGetPropCAN(0, bus, &before[bus]));
 
-        const TBoardReport report = RunBringUp(p, 0, TLimitsTable{}, [] { return false; });
+        const auto rs485Changed = [dsa] {
+            if (dsa) {
+                dsa::TQlBoardRs485Prop now{};
+                return QlGetPropRS485Dsa(0, &now) && now.BaudRate != 3;
+            }
+            daq::TQlBoardRs485Prop now{};
+            return QlGetPropRS485Daq(0, &now) && now.SelSubBoard != 0;
+        };
+        bool stopped = false; // a stop, once asked, stays asked
+        const TBoardReport report = RunBringUp(p, 0, TLimitsTable{}, [&] {
+            return stopped = stopped || (c.stopOnChange && rs485Changed());
+        });
         for (const TCheck& check : report.checks) {
             if (check.name == QLatin1String("RS-485") || check.name == QLatin1String("CAN") ||
                 (dsa && check.name == QLatin1String("UART"))) {
@@ -290,7 +304,7 @@ TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
             dsa::TQlBoardRs485Prop rs485{};
             EXPECT_TRUE(QlGetPropRS485Dsa(0, &rs485));
             EXPECT_EQ(rs485.BaudRate, 3);
-            EXPECT_EQ(rs485.SelSubBoard, 1);
+            EXPECT_EQ(rs485.SelSubBoard, 0);
             EXPECT_GE(QlReadUart(0, &none, 0), 0) << "the UART stays open";
             dsa::TQlBoardUartProp uart{};
             EXPECT_TRUE(QlGetPropUart(0, &uart));
@@ -298,7 +312,7 @@ TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
         } else {
             daq::TQlBoardRs485Prop rs485{};
             EXPECT_TRUE(QlGetPropRS485Daq(0, &rs485));
-            EXPECT_EQ(rs485.SelSubBoard, 1);
+            EXPECT_EQ(rs485.SelSubBoard, 0);
         }
         for (uint32_t bus = 0; bus < 2; ++bus) {
             TQlBoardCanProp after{};
