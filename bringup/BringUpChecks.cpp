@@ -319,6 +319,16 @@ TBoardContext ReadBoardContext(Program program, uint32_t board, const TLimitsTab
     return c;
 }
 
+bool WaitFor(const TBoardContext& c, std::chrono::milliseconds limit,
+             const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (c.stopped() || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address, uint16_t& word) {
     uint32_t value = 0;
     const bool ok = isDsa(c.program)

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -33,20 +32,13 @@ TCheck Skipped(QString measured, QString detail) {
     return {{}, CheckResult::Skipped, std::move(measured), {}, std::move(detail)};
 }
 
-// The board's capabilities, or why they are unknown.
-const TSpecInfo* SpecOf(const TBoardContext& c, TCheck& skipped) {
-    if (!c.spec) skipped = Skipped(QStringLiteral("capabilities unknown"), c.recordFailure);
-    return c.spec ? &*c.spec : nullptr;
-}
-
-// Asks `ready` every few milliseconds until it says yes, the time is up or a stop is asked.
-bool WaitFor(const TBoardContext& c, milliseconds limit, const std::function<bool()>& ready) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!ready()) {
-        if (c.stopped() || std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
+// A skip when the board's capabilities are unknown or it lacks `what`.
+std::optional<TCheck> Lacks(const TBoardContext& c, bool TSpecInfo::*capability,
+                            const QString& what) {
+    if (!c.spec) return Skipped(QStringLiteral("capabilities unknown"), c.recordFailure);
+    if (!(*c.spec.*capability))
+        return Skipped(QStringLiteral("no ") + what, QStringLiteral("the board has no ") + what);
+    return std::nullopt;
 }
 
 // ---- Serial ports ----
@@ -271,23 +263,13 @@ QString SendAcross(const TBoardContext& c, uint32_t from) {
 } // namespace
 
 TCheck Rs485Answers(const TBoardContext& c) {
-    TCheck skipped;
-    const TSpecInfo* spec = SpecOf(c, skipped);
-    if (!spec) return skipped;
-    if (!spec->SupportRs485)
-        return Skipped(QStringLiteral("no RS-485 port"),
-                       QStringLiteral("the board has no RS-485 port"));
+    if (auto skip = Lacks(c, &TSpecInfo::SupportRs485, QStringLiteral("RS-485 port"))) return *skip;
     return SerialCheck<Rs485PortHandle>(c, {QlOpenRS485, QlWriteRS485, QlReadRS485},
                                         Rs485Settings(c));
 }
 
 TCheck UartAnswers(const TBoardContext& c) {
-    TCheck skipped;
-    const TSpecInfo* spec = SpecOf(c, skipped);
-    if (!spec) return skipped;
-    if (!isDsa(c.program) || !spec->SupportUart)
-        return Skipped(QStringLiteral("no UART port"),
-                       QStringLiteral("the board has no UART port"));
+    if (auto skip = Lacks(c, &TSpecInfo::SupportUart, QStringLiteral("UART port"))) return *skip;
     TPortSettings settings;
     settings.get = [&c]() -> std::optional<TLineSetting> {
         dsa::TQlBoardUartProp p{};
@@ -301,12 +283,7 @@ TCheck UartAnswers(const TBoardContext& c) {
 }
 
 TCheck CanFramesCross(const TBoardContext& c) {
-    TCheck skipped;
-    const TSpecInfo* spec = SpecOf(c, skipped);
-    if (!spec) return skipped;
-    if (!spec->SupportCAN)
-        return Skipped(QStringLiteral("no CAN buses"),
-                       QStringLiteral("the board has no CAN buses"));
+    if (auto skip = Lacks(c, &TSpecInfo::SupportCAN, QStringLiteral("CAN buses"))) return *skip;
     TCheck check;
     check.expected = QStringLiteral("a frame each way between bus 0 and bus 1 at %1 kbit/s; "
                                     "error counters 0 afterwards")

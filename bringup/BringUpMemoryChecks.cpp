@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -117,19 +116,18 @@ TCheck FlashChecksum(const TBoardContext& c) {
                        control.value | FlashControl::Checksum))
         return failed(QStringLiteral("the flash refused the checksum command: ") +
                       FailureReason(c));
-    const auto end = std::chrono::steady_clock::now() + kChecksumTime;
-    while (RegisterValue(c.program, c.board, kFlashBar, regs.control) & FlashControl::Busy) {
-        if (c.stopped()) {
-            check.result = CheckResult::Skipped;
-            check.detail = QStringLiteral("stopped while the flash was summed");
-            return check;
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            return failed(QStringLiteral("the flash stayed busy for %1 s after the checksum "
-                                         "command: check the flash and its controller")
-                              .arg(std::chrono::seconds(kChecksumTime).count()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool summed = WaitFor(c, kChecksumTime, [&c, &regs] {
+        return !(RegisterValue(c.program, c.board, kFlashBar, regs.control) & FlashControl::Busy);
+    });
+    if (!summed && c.stopped()) {
+        check.result = CheckResult::Skipped;
+        check.detail = QStringLiteral("stopped while the flash was summed");
+        return check;
     }
+    if (!summed)
+        return failed(QStringLiteral("the flash stayed busy for %1 s after the checksum "
+                                     "command: check the flash and its controller")
+                          .arg(std::chrono::seconds(kChecksumTime).count()));
     const TRegisterRead sum = ReadRegister(c.program, c.board, kFlashBar, regs.checksum);
     const TRegisterRead size = ReadRegister(c.program, c.board, kFlashBar, regs.size);
     if (sum.error)
