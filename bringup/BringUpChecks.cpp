@@ -283,7 +283,7 @@ constexpr auto kChecks = std::to_array<TCheckDef>({
     {"Read-only registers", ReadOnly},
     {"Diagnostic counter", TickCounterAdvances},
     {"EEPROM readable", EepromReadable},
-    {"EEPROM checksums", EepromChecksums},
+    {"EEPROM blocks", EepromBlocks},
     {"Flash checksum", FlashChecksum},
     {"RS-485", Rs485Answers},
     {"UART", UartAnswers},

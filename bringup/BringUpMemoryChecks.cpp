@@ -1,5 +1,6 @@
 #include "bringup/BringUpMemoryChecks.h"
 
+#include "board/BoardLibrary.h"
 #include "board/CntAdjMap.h"
 #include "board/ModelBits.h"
 #include "board/RegisterAccess.h"
@@ -7,7 +8,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,8 +23,8 @@ struct TBlock {
     const char* name;
 };
 
-// The blocks of the board that carry a checksum: the counter-adjustment blocks.
-std::vector<TBlock> ChecksummedBlocks(const TBoardContext& c) {
+// The blocks the board keeps in its EEPROM: the counter-adjustment blocks.
+std::vector<TBlock> CntAdjBlocks(const TBoardContext& c) {
     std::vector<TBlock> blocks;
     if (!c.spec || !c.spec->SupportCTR_ADJ) return blocks;
     if (IsMainCntAdjModel(c.program, c.spec->ModelNo))
@@ -31,7 +34,61 @@ std::vector<TBlock> ChecksummedBlocks(const TBoardContext& c) {
     return blocks;
 }
 
-// The block's words and its checksum word; an empty string, or what went wrong.
+static_assert(sizeof(TQlBoardCntAdjCalData) == 2 * CntAdjMap::WordCount(TAdjUnit::Main));
+static_assert(sizeof(TQlBoardExpCntAdjCalData) == 2 * CntAdjMap::WordCount(TAdjUnit::Expansion));
+
+// The block through the library's block entry, as words in record order.
+bool ReadThroughLibrary(const TBoardContext& c, TAdjUnit unit, std::vector<uint16_t>& words) {
+    words.resize(CntAdjMap::WordCount(unit));
+    if (unit == TAdjUnit::Main) {
+        TQlBoardCntAdjCalData data{};
+        if (!QlReadEepromForCntAdj(c.board, &data)) return false;
+        std::memcpy(words.data(), &data, sizeof data);
+    } else {
+        TQlBoardExpCntAdjCalData data{};
+        if (!QlReadEepromForExpCntAdj(c.board, &data)) return false;
+        std::memcpy(words.data(), &data, sizeof data);
+    }
+    return true;
+}
+
+// The first words of either block, as the records name them.
+struct THeader {
+    int16_t MinInputVlotage, MaxInputVlotage, TriggerLevelMin, TriggerLevelMax;
+    uint16_t TriggerResolution, BandWidth;
+};
+
+THeader Header(const std::vector<uint16_t>& w) {
+    return {int16_t(w[0]), int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), w[4], w[5]};
+}
+
+// "erased" or "zeroed" for a block whose words all hold one of those, else empty.
+QString Blank(const std::vector<uint16_t>& words) {
+    for (const uint16_t blank : {uint16_t(0xFFFF), uint16_t(0)})
+        if (std::ranges::all_of(words, [blank](uint16_t w) { return w == blank; }))
+            return blank ? QStringLiteral("erased (every word 0xFFFF)")
+                         : QStringLiteral("zeroed (every word 0x0000)");
+    return {};
+}
+
+// The header's fields that contradict each other or cannot be.
+QStringList ImplausibleFields(const THeader& h) {
+    QStringList problems;
+    if (h.MinInputVlotage >= h.MaxInputVlotage)
+        problems << QStringLiteral("MinInputVlotage %1 is not below MaxInputVlotage %2")
+                        .arg(h.MinInputVlotage)
+                        .arg(h.MaxInputVlotage);
+    if (h.TriggerLevelMin > h.TriggerLevelMax)
+        problems << QStringLiteral("TriggerLevelMin %1 is above TriggerLevelMax %2")
+                        .arg(h.TriggerLevelMin)
+                        .arg(h.TriggerLevelMax);
+    if (h.TriggerResolution == 0) problems << QStringLiteral("TriggerResolution is 0");
+    if (h.BandWidth == 0) problems << QStringLiteral("BandWidth is 0");
+    return problems;
+}
+
+// Reads the block word by word and through the library and judges its fields; an empty
+// string, or what went wrong and what to do.
 QString CheckBlock(const TBoardContext& c, const TBlock& block, QStringList& measured) {
     const QString name = QLatin1String(block.name);
     std::vector<uint16_t> words(CntAdjMap::WordCount(block.unit));
@@ -42,17 +99,36 @@ QString CheckBlock(const TBoardContext& c, const TBlock& block, QStringList& mea
             return QStringLiteral("%1: word %2 unreadable: %3")
                 .arg(name, Hex(address, 4), FailureReason(c));
     }
-    const uint32_t at = CntAdjMap::ChecksumAddress(block.unit);
-    uint16_t stored = 0;
-    if (!ReadEepromWord(c, block.side, at, stored))
-        return QStringLiteral("%1: checksum word %2 unreadable: %3")
-            .arg(name, Hex(at, 4), FailureReason(c));
-    const uint16_t expected = CntAdjMap::Checksum(words);
-    measured << QStringLiteral("%1: checksum %2").arg(name, Hex(stored, 4));
-    if (stored == expected) return {};
-    return QStringLiteral("%1: checksum word %2 holds %3, its words sum to %4: the block lost "
-                          "data or was written word by word without its checksum")
-        .arg(name, Hex(at, 4), Hex(stored, 4), Hex(expected, 4));
+    std::vector<uint16_t> library;
+    if (!ReadThroughLibrary(c, block.unit, library))
+        return QStringLiteral("%1: the library's block read failed: %2")
+            .arg(name, FailureReason(c));
+    for (uint32_t k = 0; k < words.size(); ++k)
+        if (library[k] != words[k])
+            return QStringLiteral("%1: the library's block read gives %2 for word %3, the EEPROM "
+                                  "holds %4 there: read it again; if they still differ, check the "
+                                  "board library's "
+                                  "version")
+                .arg(name, Hex(library[k], 4), Hex(CntAdjMap::Address(block.unit, k), 4),
+                     Hex(words[k], 4));
+    const QString restore = QStringLiteral(": restore it from a backup or re-run its calibration");
+    if (const QString blank = Blank(words); !blank.isEmpty()) {
+        measured << name + QStringLiteral(": ") + blank;
+        return name + QStringLiteral(" looks ") + blank + restore;
+    }
+    const THeader h = Header(words);
+    measured << QStringLiteral("%1: input %2..%3, trigger level %4..%5, resolution %6, "
+                               "bandwidth %7")
+                    .arg(name)
+                    .arg(h.MinInputVlotage)
+                    .arg(h.MaxInputVlotage)
+                    .arg(h.TriggerLevelMin)
+                    .arg(h.TriggerLevelMax)
+                    .arg(h.TriggerResolution)
+                    .arg(h.BandWidth);
+    const QStringList fields = ImplausibleFields(h);
+    if (fields.isEmpty()) return {};
+    return name + QStringLiteral(": ") + fields.join(QStringLiteral(", ")) + restore;
 }
 
 // ---- Configuration flash ----
@@ -62,17 +138,21 @@ constexpr auto kChecksumTime = std::chrono::seconds(3);
 
 } // namespace
 
-TCheck EepromChecksums(const TBoardContext& c) {
+TCheck EepromBlocks(const TBoardContext& c) {
     TCheck check;
-    const std::vector<TBlock> blocks = ChecksummedBlocks(c);
+    const std::vector<TBlock> blocks = CntAdjBlocks(c);
     if (blocks.empty()) {
         check.result = CheckResult::Skipped;
-        check.measured = QStringLiteral("no block with a checksum");
-        check.detail = c.spec ? QStringLiteral("no EEPROM block of this board carries a checksum")
+        check.measured = QStringLiteral("no counter-adjustment block");
+        check.detail = c.spec ? QStringLiteral("the board keeps no counter-adjustment block")
                               : c.recordFailure;
         return check;
     }
-    check.expected = QStringLiteral("each block's checksum word matches its words");
+    check.expected = QStringLiteral(
+        "the blocks carry no checksum, so their fields are judged: read through the library as "
+        "word by word; not blank (every word 0xFFFF or 0x0000); MinInputVlotage below "
+        "MaxInputVlotage; TriggerLevelMin not above TriggerLevelMax; TriggerResolution and "
+        "BandWidth not 0");
     QStringList measured, problems;
     for (const TBlock& block : blocks)
         if (const QString problem = CheckBlock(c, block, measured); !problem.isEmpty())
@@ -80,8 +160,7 @@ TCheck EepromChecksums(const TBoardContext& c) {
     check.measured = measured.join(QStringLiteral("; "));
     if (!problems.isEmpty()) {
         check.result = CheckResult::Fail;
-        check.detail = problems.join(QStringLiteral("; ")) +
-                       QStringLiteral(": check the block's values and write it again whole");
+        check.detail = problems.join(QStringLiteral("; "));
     } else if (c.stopped()) {
         check.result = CheckResult::Skipped;
         check.detail = QStringLiteral("stopped while reading");

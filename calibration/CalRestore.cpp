@@ -44,15 +44,9 @@ bool TCalToolsPage::Restore(const TBoardInfo& info, const TEepromBackup& backup)
     const auto failed = [&](const QString& what) { return RestoreFailed(board, what); };
     for (const TAdjUnit unit : {TAdjUnit::Main, TAdjUnit::Expansion}) {
         if (backup.Block != CntAdjBlockName(unit)) continue;
-        std::vector<uint16_t> words;
-        for (const auto& [address, word] : backup.Words) {
+        for (const auto& [address, word] : backup.Words)
             if (!WriteCntAdjWord(FProgram, board, unit, true, address, word))
                 return failed(QString::asprintf("Write - [%8.8x] : Writing Failed", address));
-            words.push_back(word);
-        }
-        if (!WriteCntAdjChecksum(FProgram, board, unit, true, words))
-            return failed(QString::asprintf("Write - [%8.8x] : Writing Failed",
-                                            CntAdjMap::ChecksumAddress(unit)));
         for (const auto& [address, word] : backup.Words) {
             uint16_t back = 0;
             if (!ReadCntAdjWord(FProgram, board, unit, true, address, back) || back != word)

@@ -86,12 +86,6 @@ bool WriteCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoa
                           : QlWriteEepromExDaq(board, 1, onSub, 0, address, value);
 }
 
-bool WriteCntAdjChecksum(Program program, uint32_t board, TAdjUnit unit, bool subBoard,
-                         std::span<const uint16_t> words) {
-    return WriteCntAdjWord(program, board, unit, subBoard, CntAdjMap::ChecksumAddress(unit),
-                           CntAdjMap::Checksum(words));
-}
-
 bool ReadCntAdjDirect(Program program, const TBoardInfo& info, TAdjUnit unit, bool subBoard,
                       TCntAdjRecords& records, QStringList& memo) {
     memo.clear();
@@ -160,14 +154,7 @@ bool WriteCntAdj(Program program, const TBoardInfo& info, TAdjUnit unit, bool su
             lines << line;
         }
     }
-    if (unit == TAdjUnit::Expansion) {
-        if (!WriteCntAdjChecksum(program, info.BoardNo, unit, subBoard, words)) {
-            memo << QString::asprintf("Write - [%8.8x] : Writing Failed: ",
-                                      CntAdjMap::ChecksumAddress(unit)) +
-                        failureText(program, info.BoardNo);
-            return false;
-        }
-    } else {
+    if (unit == TAdjUnit::Main) {
         if (!QlWriteEepromForCntAdj(info.BoardNo, records.Main.CntAdjEepromVal)) {
             memo << QStringLiteral("Writing Failed: ") + failureText(program, info.BoardNo);
             return false;

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 // The tests of the tool buttons, and the guards inside the block routines. On the
@@ -46,11 +45,6 @@ bool ReadCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoar
                     uint16_t& value);
 bool WriteCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoard,
                      uint32_t address, uint16_t value);
-
-// The block's checksum word for its words in record order: what a block written word by word
-// needs after its words, as the library's block write keeps it.
-bool WriteCntAdjChecksum(Program program, uint32_t board, TAdjUnit unit, bool subBoard,
-                         std::span<const uint16_t> words);
 
 // "Read - ..." lines, word by word. False when the guard fails or a word cannot be read.
 bool ReadCntAdjDirect(Program program, const TBoardInfo& info, TAdjUnit unit, bool subBoard,

@@ -3,6 +3,7 @@
 
 #include "bringup/BringUp.h"
 #include "board/BoardLibrary.h"
+#include "board/CntAdjMap.h"
 #include "board/RegisterAccess.h"
 #include "board/Registers.h"
 #include "bringup/BringUpCommand.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -133,6 +135,20 @@ std::string CapableBoards(Program program, const std::string& board1 = {},
            "[board]\nmodel = " + model + "1\nseq_no = 0x32\n" + common + board1 + tail;
 }
 
+// One word of a counter-adjustment block, k in record order.
+struct TWordWrite {
+    TAdjUnit unit;
+    uint32_t k;
+    uint16_t value;
+};
+
+std::vector<TWordWrite> WholeBlock(TAdjUnit unit, uint16_t value) {
+    std::vector<TWordWrite> writes;
+    for (uint32_t k = 0; k < CntAdjMap::WordCount(unit); ++k)
+        writes.push_back({unit, k, value});
+    return writes;
+}
+
 // Each injected fault on board 1 fails exactly its checks there; the other board, and the
 // checks after a failed one, still run and none of them fails.
 TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
@@ -142,15 +158,13 @@ TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
         std::string board1; // keys of board 1
         std::string tail;   // sections after the boards
         std::vector<std::string> checks;
-        const char* detail; // in the first failed check's detail
-        TLimitsTable limits;
-        bool corruptEeprom = false; // one word of board 1's main block changes behind its back
+        const char* detail;                    // in the first failed check's detail
+        std::optional<uint32_t> flashChecksum; // the limits' expected one for board 1's model
+        std::vector<TWordWrite> eeprom = {};   // written into board 1's EEPROM before its test
     };
     const auto fault = [](const std::string& entry) {
         return "[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n";
     };
-    TLimitsTable flashLimit;
-    flashLimit.byModel[isDsa(p) ? 0x4291 : 0x4191].flashChecksum = 0x12345678;
     const std::vector<Case> cases{
         {"register writes refused",
          {},
@@ -162,22 +176,36 @@ TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
         {"EEPROM unreadable",
          {},
          fault("QlReadEepromEx"),
-         {"EEPROM readable", "EEPROM checksums"},
+         {"EEPROM readable", "EEPROM blocks"},
          "unreadable",
          {}},
-        {"EEPROM block changed without its checksum",
+        {"main counter-adjustment block erased",
          {},
          {},
-         {"EEPROM checksums"},
-         "main counter-adjustment block: checksum word 0x080C",
+         {"EEPROM blocks"},
+         "main counter-adjustment block looks erased (every word 0xFFFF): restore it",
          {},
-         true},
+         WholeBlock(TAdjUnit::Main, 0xFFFF)},
+        {"expansion counter-adjustment block zeroed",
+         {},
+         {},
+         {"EEPROM blocks"},
+         "expansion counter-adjustment block looks zeroed",
+         {},
+         WholeBlock(TAdjUnit::Expansion, 0)},
+        {"input limits swapped",
+         {},
+         {},
+         {"EEPROM blocks"},
+         "main counter-adjustment block: MinInputVlotage 100 is not below MaxInputVlotage 60",
+         {},
+         {{TAdjUnit::Main, 0, 100}}},
         {"flash checksum not the expected one",
          {},
          {},
          {"Flash checksum"},
          "differs from the expected",
-         flashLimit},
+         0x12345678},
         {"RS-485 device silent",
          "rs485_device = none\n",
          {},
@@ -194,11 +222,17 @@ TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SimulatorEnvironment sim(CapableBoards(p, c.board1, c.tail));
-        const std::vector<TBoardReport> reports = RunAll(false, c.limits, [&](uint32_t board) {
-            if (!c.corruptEeprom || board != 1) return;
-            // DAC word 0 of group 0: 15 becomes 16.
-            EXPECT_TRUE(isDsa(p) ? QlWriteEepromExDsa(1, 0, 0, 0x810, 16)
-                                 : QlWriteEepromExDaq(1, 1, 0, 0, 0x810, 16));
+        TLimitsTable limits;
+        if (c.flashChecksum)
+            limits.byModel[isDsa(p) ? 0x4291 : 0x4191].flashChecksum = c.flashChecksum;
+        const std::vector<TBoardReport> reports = RunAll(false, limits, [&](uint32_t board) {
+            if (board != 1) return;
+            for (const TWordWrite& w : c.eeprom) {
+                const uint32_t address = CntAdjMap::Address(w.unit, w.k);
+                const bool main = w.unit == TAdjUnit::Main;
+                EXPECT_TRUE(isDsa(p) ? QlWriteEepromExDsa(1, main ? 0 : 3, 0, address, w.value)
+                                     : QlWriteEepromExDaq(1, 1, main ? 0 : 1, 0, address, w.value));
+            }
         });
         ASSERT_EQ(reports.size(), 2u);
         for (const TCheck& check : reports[0].checks)

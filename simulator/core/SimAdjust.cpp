@@ -126,14 +126,6 @@ void deriveDacs(const Board& b, uint32_t unit, TQlBoardAdjChannelProp& p) {
     }
 }
 
-// The block's words and, in the first word after the header, their checksum.
-void storeCntAdj(Board& b, const CntAdjBlock& block, const uint16_t* words) {
-    for (uint32_t k = 0; k < block.wordCount(); ++k)
-        b.eeprom[block.device][block.address(k)] = words[k];
-    b.eeprom[block.device][CntAdjMap::ChecksumAddress(block.unit)] =
-        CntAdjMap::Checksum({words, block.wordCount()});
-}
-
 void applySupport(const Board& b, uint32_t unit, TQlBoardAdjChannelProp& p) {
     for (uint32_t pin = 0; pin < kPins; ++pin) {
         const PinSupport s = pinSupport(b, unit, pin);
@@ -152,13 +144,14 @@ bool hasCntAdj(const Board& b, uint32_t unit) {
 }
 
 uint32_t CntAdjBlock::address(uint32_t k) const {
-    return CntAdjMap::Address(unit, k);
+    // Two unused words follow the header.
+    return base + 2 * k + (k >= 6 ? 4 : 0);
 }
 
 CntAdjBlock cntAdjBlock(Flavour flavour, uint32_t unit) {
     const bool daq = flavour == Flavour::Daq;
-    if (unit == kAdjExpansion) return {daq ? 0x101u : 3u, TAdjUnit::Expansion, 8};
-    return {daq ? 1u : 0u, TAdjUnit::Main, 2};
+    if (unit == kAdjExpansion) return {daq ? 0x101u : 3u, 0x80, 8};
+    return {daq ? 1u : 0u, 0x800, 2};
 }
 
 uint16_t cntAdjDefault(uint32_t k) {
@@ -171,10 +164,8 @@ void shipCntAdjDefaults(Board& b) {
     for (uint32_t unit : {kAdjMain, kAdjExpansion}) {
         if (!hasCntAdj(b, unit)) continue;
         const CntAdjBlock block = cntAdjBlock(b.flavour, unit);
-        std::vector<uint16_t> words(block.wordCount());
         for (uint32_t k = 0; k < block.wordCount(); ++k)
-            words[k] = cntAdjDefault(k);
-        storeCntAdj(b, block, words.data());
+            b.eeprom[block.device][block.address(k)] = cntAdjDefault(k);
         b.adjustment[unit] = defaultAdjustment(b, unit);
     }
 }
@@ -192,7 +183,8 @@ void writeCntAdj(SimLibrary& s, Board& b, uint32_t unit, const uint16_t* words) 
     requireUnit(b, unit);
     const CntAdjBlock block = cntAdjBlock(b.flavour, unit);
     const auto previous = b.eeprom;
-    storeCntAdj(b, block, words);
+    for (uint32_t k = 0; k < block.wordCount(); ++k)
+        b.eeprom[block.device][block.address(k)] = words[k];
     try {
         s.persist(b);
     } catch (const SimFail&) {

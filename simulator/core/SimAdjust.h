@@ -4,7 +4,6 @@
 // board's EEPROM and the trigger-level record of their comparator pins. Documented in
 // simulator/CounterAdjustment.md.
 
-#include "board/CntAdjMap.h"
 #include "board/Records.h"
 #include "simulator/core/SimBoard.h"
 
@@ -26,7 +25,7 @@ bool hasCntAdj(const Board& board, uint32_t unit);
 // record order (six header words, then the DAC words group, DAC, word).
 struct CntAdjBlock {
     uint32_t device;
-    TAdjUnit unit;   // where the block's words lie on the device
+    uint32_t base;   // address of the first header word
     uint32_t groups; // DAC groups of four DACs
     uint32_t wordCount() const { return 6 + groups * 16; }
     uint32_t address(uint32_t k) const;

@@ -42,9 +42,7 @@ TEST_P(SimCounterAdjust, BlocksShipWithDefaultsAtTheMappedAddresses) {
     EXPECT_EQ(main.DacGainOffset[1][3][3], 1000);
     EXPECT_EQ(word(mainBoard(), false, 0x800), 0xFFDDu);
     EXPECT_EQ(word(mainBoard(), false, 0x80A), 5000u);
-    // After the header: the checksum word (16-bit sum of the block with it is 0), one unused.
-    EXPECT_EQ(word(mainBoard(), false, 0x80C), 0xACBDu);
-    EXPECT_EQ(word(mainBoard(), false, 0x80E), 0xFFFFu);
+    EXPECT_EQ(word(mainBoard(), false, 0x80C), 0xFFFFu) << "the gap after the header";
     EXPECT_EQ(word(mainBoard(), false, 0x810), 15u);
     EXPECT_EQ(word(mainBoard(), false, 0x84E), 1000u);
 
@@ -52,7 +50,6 @@ TEST_P(SimCounterAdjust, BlocksShipWithDefaultsAtTheMappedAddresses) {
     ASSERT_TRUE(QlReadEepromForExpCntAdj(expBoard(), &exp));
     EXPECT_EQ(exp.TriggerLevelMax, 40);
     EXPECT_EQ(exp.DacGainOffset[7][3][2], 15);
-    EXPECT_EQ(word(expBoard(), true, 0x8C), 0xEE6Du);
     EXPECT_EQ(word(expBoard(), true, 0x90), 15u);
     EXPECT_EQ(word(expBoard(), true, 0x18E), 1000u);
 }
@@ -84,9 +81,7 @@ TEST_P(SimCounterAdjust, BlockWritesAreTheDirectWordsAndSurviveARestart) {
     ASSERT_TRUE(QlWriteEepromForCntAdj(mainBoard(), main));
     EXPECT_EQ(word(mainBoard(), false, 0x800), 0xFFF4u);
     EXPECT_EQ(word(mainBoard(), false, 0x810), 0x1234u);
-    EXPECT_EQ(word(mainBoard(), false, 0x80C), 0x9A81u) << "a block write keeps its checksum";
 
-    // A word written alone leaves the checksum as it was.
     const bool written = daq() ? QlWriteEepromExDaq(expBoard(), 1, 1, 0, 0x18E, 77)
                                : QlWriteEepromExDsa(expBoard(), 3, 0, 0x18E, 77);
     ASSERT_TRUE(written);
@@ -94,7 +89,6 @@ TEST_P(SimCounterAdjust, BlockWritesAreTheDirectWordsAndSurviveARestart) {
     TQlBoardExpCntAdjCalData exp{};
     ASSERT_TRUE(QlReadEepromForExpCntAdj(expBoard(), &exp));
     EXPECT_EQ(exp.DacGainOffset[7][3][3], 77);
-    EXPECT_EQ(word(expBoard(), true, 0x8C), 0xEE6Du);
     ASSERT_TRUE(QlReadEepromForCntAdj(mainBoard(), &main));
     EXPECT_EQ(main.MinInputVlotage, -12);
 }
