@@ -106,9 +106,8 @@ QString CheckBlock(const TBoardContext& c, const TBlock& block, QStringList& mea
     for (uint32_t k = 0; k < words.size(); ++k)
         if (library[k] != words[k])
             return QStringLiteral("%1: the library's block read gives %2 for word %3, the EEPROM "
-                                  "holds %4 there: read it again; if they still differ, check the "
-                                  "board library's "
-                                  "version")
+                                  "holds %4 there: read it again; if they still differ, check "
+                                  "the board library's version")
                 .arg(name, Hex(library[k], 4), Hex(CntAdjMap::Address(block.unit, k), 4),
                      Hex(words[k], 4));
     const QString restore = QStringLiteral(": restore it from a backup or re-run its calibration");
