@@ -1,5 +1,8 @@
 #include "bringup/BringUpChecks.h"
 
+#include "bringup/BringUpCommChecks.h"
+#include "bringup/BringUpMemoryChecks.h"
+
 #include "acquisition/BoardKinds.h"
 #include "board/BoardError.h"
 #include "board/BoardLibrary.h"
@@ -14,22 +17,21 @@
 #include <cstring>
 #include <thread>
 
-namespace {
-
-QString Hex(uint32_t value, int digits = 8) {
+QString Hex(uint32_t value, int digits) {
     return QStringLiteral("0x") +
            QString::number(value, 16).rightJustified(digits, QLatin1Char('0')).toUpper();
 }
 
-QString RegisterName(uint32_t bar, uint32_t address) {
-    return QStringLiteral("BAR%1 %2").arg(bar).arg(Hex(address, 3));
-}
-
-// The library's reason for the call that just failed, or a plain statement that it gave none.
 QString FailureReason(const TBoardContext& c) {
     if (const auto failure = LastCallFailure(c.program, int32_t(c.board)))
         return QString::fromStdString(failure->text);
     return QStringLiteral("the library gave no reason");
+}
+
+namespace {
+
+QString RegisterName(uint32_t bar, uint32_t address) {
+    return QStringLiteral("BAR%1 %2").arg(bar).arg(Hex(address, 3));
 }
 
 TCheck Failed(QString measured, QString expected, QString detail) {
@@ -145,6 +147,16 @@ QString ExerciseScratch(const TBoardContext& c, uint32_t bar, uint32_t address) 
     return problem;
 }
 
+// The first few problems, then how many more: when a whole bus is dead, every register says
+// the same and a report of each one hides the point.
+QString SomeProblems(const QStringList& problems) {
+    constexpr qsizetype kShown = 4;
+    QString text = problems.mid(0, kShown).join(QStringLiteral("; "));
+    if (problems.size() > kShown)
+        text += QStringLiteral("; and %1 more").arg(problems.size() - kShown);
+    return text;
+}
+
 TCheck Scratch(const TBoardContext& c) {
     const auto registers = ScratchRegisters(c.program);
     TCheck check;
@@ -163,7 +175,7 @@ TCheck Scratch(const TBoardContext& c) {
                          .arg(registers.size());
     if (!problems.isEmpty()) {
         check.result = CheckResult::Fail;
-        check.detail = problems.join(QStringLiteral("; ")) +
+        check.detail = SomeProblems(problems) +
                        QStringLiteral(": check the register bus (stuck or shorted data lines)");
     } else if (done < int(registers.size())) {
         check.result = CheckResult::Skipped;
@@ -210,7 +222,7 @@ TCheck ReadOnly(const TBoardContext& c) {
     check.expected = QStringLiteral("every read gives the same value");
     if (!problems.isEmpty()) {
         check.result = CheckResult::Fail;
-        check.detail = problems.join(QStringLiteral("; ")) +
+        check.detail = SomeProblems(problems) +
                        QStringLiteral(": check the register bus and the board's firmware");
     }
     return check;
@@ -246,13 +258,6 @@ TCheck TickCounterAdvances(const TBoardContext& c) {
     return check;
 }
 
-// Reads one word of the main board's (side 0) or the sub-board's (side 1) EEPROM.
-bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address) {
-    uint32_t value = 0;
-    return isDsa(c.program) ? QlReadEepromExDsa(c.board, side == 0 ? 0 : 3, 0, address, &value)
-                            : QlReadEepromExDaq(c.board, 1, uint8_t(side), 0, address, &value);
-}
-
 // Both EEPROMs answer reads over the words the calibration and adjustment blocks start in.
 TCheck EepromReadable(const TBoardContext& c) {
     constexpr uint32_t kWords = 64;
@@ -263,7 +268,8 @@ TCheck EepromReadable(const TBoardContext& c) {
         const QString name =
             side == 0 ? QStringLiteral("main board EEPROM") : QStringLiteral("sub-board EEPROM");
         uint32_t address = 0;
-        while (address < kWords && !c.stopped() && ReadEepromWord(c, side, address))
+        uint16_t word = 0;
+        while (address < kWords && !c.stopped() && ReadEepromWord(c, side, address, word))
             ++address;
         if (address < kWords && !c.stopped()) {
             check.result = CheckResult::Fail;
@@ -282,16 +288,21 @@ TCheck EepromReadable(const TBoardContext& c) {
     return check;
 }
 
-constexpr std::array<TCheckDef, 8> kChecks{{
+constexpr auto kChecks = std::to_array<TCheckDef>({
     {"Identity", Identity},
     {"Scratch registers", Scratch},
     {"Read-only registers", ReadOnly},
     {"Diagnostic counter", TickCounterAdvances},
     {"EEPROM readable", EepromReadable},
+    {"EEPROM blocks", EepromBlocks},
+    {"Flash checksum", FlashChecksum},
     {"Counter on 10 MHz", TestTimebaseCounter},
     {"DO to DI loopback", DoDiLoopback},
     {"Calibration references", CalibrationReferences},
-}};
+    {"RS-485", Rs485Answers},
+    {"UART", UartAnswers},
+    {"CAN", CanFramesCross},
+});
 
 } // namespace
 
@@ -320,6 +331,25 @@ TBoardContext ReadBoardContext(Program program, uint32_t board, const TLimitsTab
     c.recordFailure = failures.join(QStringLiteral("; "));
     c.limits = c.spec ? limits.For(c.spec->ModelNo) : limits.defaults;
     return c;
+}
+
+bool WaitFor(const TBoardContext& c, std::chrono::milliseconds limit,
+             const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (c.stopped() || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address, uint16_t& word) {
+    uint32_t value = 0;
+    const bool ok = isDsa(c.program)
+                        ? QlReadEepromExDsa(c.board, side == 0 ? 0 : 3, 0, address, &value)
+                        : QlReadEepromExDaq(c.board, 1, uint8_t(side), 0, address, &value);
+    word = uint16_t(value);
+    return ok;
 }
 
 std::span<const TCheckDef> BringUpChecks() {

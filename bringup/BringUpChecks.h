@@ -7,6 +7,8 @@
 #include "bringup/BringUp.h"
 #include "bringup/BringUpLimits.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -34,3 +36,14 @@ struct TCheckDef {
 };
 
 std::span<const TCheckDef> BringUpChecks();
+
+// Shared by the checks: "0x0000ABCD", and the library's reason for the call that just failed
+// (or a plain statement that it gave none).
+QString Hex(uint32_t value, int digits = 8);
+QString FailureReason(const TBoardContext& c);
+// Asks `ready` every few milliseconds until it says yes (true), or the time is up or a stop
+// is asked (false).
+bool WaitFor(const TBoardContext& c, std::chrono::milliseconds limit,
+             const std::function<bool()>& ready);
+// One word of the main board's (side 0) or the sub-board's (side 1) EEPROM.
+bool ReadEepromWord(const TBoardContext& c, uint32_t side, uint32_t address, uint16_t& word);

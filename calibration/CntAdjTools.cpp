@@ -50,9 +50,7 @@ uint32_t CntAdjWordCount(TAdjUnit unit) {
 }
 
 uint32_t CntAdjAddress(TAdjUnit unit, uint32_t k) {
-    const uint32_t base = unit == TAdjUnit::Main ? 0x800 : 0x80;
-    // The EEPROM leaves two words unused after the header.
-    return base + 2 * k + (k >= kHeaderWords ? 4 : 0);
+    return CntAdjMap::Address(unit, k);
 }
 
 uint16_t CntAdjDefault(uint32_t k) {

@@ -6,6 +6,7 @@
 // never with stale or unwritten values.
 
 #include "acquisition/BoardInfo.h"
+#include "board/CntAdjMap.h"
 #include "board/Program.h"
 #include "board/Records.h"
 
@@ -14,8 +15,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-enum class TAdjUnit { Main, Expansion };
 
 // The tests of the tool buttons, and the guards inside the block routines. On the
 // data-acquisition boards the expansion module is model bit 4 (0x10): the boards that carry

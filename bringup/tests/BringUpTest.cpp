@@ -3,6 +3,7 @@
 
 #include "bringup/BringUp.h"
 #include "board/BoardLibrary.h"
+#include "board/CntAdjMap.h"
 #include "board/RegisterAccess.h"
 #include "board/Registers.h"
 #include "bringup/BringUpCommand.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -71,9 +75,10 @@ class BringUp : public ::testing::TestWithParam<Program> {
 protected:
     Program program() const { return GetParam(); }
 
-    // Opens every board of the set and runs the test on each; with `checkRestore`, also that
-    // a scratch register keeps the board's own value through it.
-    std::vector<TBoardReport> RunAll(bool checkRestore = true) {
+    // Opens every board of the set, hands it to `prepare` and runs the test on each; with
+    // `checkRestore`, also that a scratch register keeps the board's own value through it.
+    std::vector<TBoardReport> RunAll(bool checkRestore = true, const TLimitsTable& limits = {},
+                                     const std::function<void(uint32_t)>& prepare = {}) {
         std::vector<TBoardReport> reports;
         EXPECT_TRUE(LoadBoardLibrary(program()));
         EXPECT_TRUE(QlInitialBoards());
@@ -81,11 +86,12 @@ protected:
         EXPECT_GT(count, 1);
         for (uint32_t board = 0; board < uint32_t(count); ++board) {
             EXPECT_TRUE(QlOpen(board));
+            if (prepare) prepare(board);
             if (checkRestore) {
                 EXPECT_TRUE(
                     WriteRegister(program(), board, 0, ScratchRegister::First + 8, 0x1234567));
             }
-            reports.push_back(RunBringUp(program(), board, TLimitsTable{}, [] { return false; }));
+            reports.push_back(RunBringUp(program(), board, limits, [] { return false; }));
             if (checkRestore) {
                 EXPECT_EQ(RegisterValue(program(), board, 0, ScratchRegister::First + 8),
                           0x1234567u);
@@ -125,54 +131,258 @@ TEST_P(BringUp, DefaultBoardsPassOrSkipWithAReason) {
     }
 }
 
-// Each injected fault on board 1 fails exactly its check there; every other check of that
-// board still runs and ends as on the healthy board 0, where the faulty check passes.
+// Two boards with every port, EEPROM block, counter and DI line the checks look at, of two
+// models so that limits can single out board 1. `board1` adds keys to board 1's section (a
+// hardware fault), `tail` adds sections.
+std::string CapableBoards(Program program, const std::string& board1 = {},
+                          const std::string& tail = {}) {
+    const std::string kinds = isDsa(program) ? "uart = 1\n" : "";
+    const std::string model = isDsa(program) ? "0x429" : "0x419";
+    const std::string common =
+        "can = 2\nrs485 = 1\nctr_adj = 1\nctr = 2\ndi = 1\ndio_out = 1\n" + kinds;
+    return "[board]\nmodel = " + model + "0\nseq_no = 0x31\n" + common +
+           "[board]\nmodel = " + model + "1\nseq_no = 0x32\n" + common + board1 + tail;
+}
+
+// One word of a counter-adjustment block, k in record order.
+struct TWordWrite {
+    TAdjUnit unit;
+    uint32_t k;
+    uint16_t value;
+};
+
+std::vector<TWordWrite> WholeBlock(TAdjUnit unit, uint16_t value) {
+    std::vector<TWordWrite> writes;
+    for (uint32_t k = 0; k < CntAdjMap::WordCount(unit); ++k)
+        writes.push_back({unit, k, value});
+    return writes;
+}
+
+// Each injected fault on board 1 fails exactly its checks there; every other check of that
+// board still runs and ends as on the healthy board 0, where nothing fails.
 TEST_P(BringUp, AnInjectedFaultFailsOnlyItsCheck) {
+    const Program p = program();
     struct Case {
         const char* what;
-        std::string config;
-        const char* check;
-        const char* detail;
+        std::string board1; // keys of board 1
+        std::string tail;   // sections after the boards
+        std::vector<std::string> checks;
+        const char* detail;                    // in the first failed check's detail
+        std::optional<uint32_t> flashChecksum; // the limits' expected one for board 1's model
+        std::vector<TWordWrite> eeprom = {};   // written into board 1's EEPROM before its test
+    };
+    const auto fault = [](const std::string& entry) {
+        return "[fault]\nentry = " + entry + "\nboard = 1\ncode = 775\n";
     };
     std::vector<Case> cases{
-        {"register writes refused", WriteFaultOnBoard1(), "Scratch registers", "refused"},
-        {"identity unreadable", FaultOnBoard1(program(), "QlGetBoardInfo"), "Identity",
-         "identity block unreadable"},
-        {"EEPROM unreadable", FaultOnBoard1(program(), "QlReadEepromEx"), "EEPROM readable",
-         "unreadable"},
+        {"register writes refused",
+         {},
+         fault(isDsa(p) ? "QlWriteDwordEx" : "QlWriteDword"),
+         {"Scratch registers", "Flash checksum"},
+         "refused",
+         {}},
+        {"identity unreadable", {}, fault("QlGetBoardInfo"), {"Identity"}, "identity block", {}},
+        {"EEPROM unreadable",
+         {},
+         fault("QlReadEepromEx"),
+         {"EEPROM readable", "EEPROM blocks"},
+         "unreadable",
+         {}},
+        {"main counter-adjustment block erased",
+         {},
+         {},
+         {"EEPROM blocks"},
+         "main counter-adjustment block looks erased (every word 0xFFFF): restore it",
+         {},
+         WholeBlock(TAdjUnit::Main, 0xFFFF)},
+        {"expansion counter-adjustment block zeroed",
+         {},
+         {},
+         {"EEPROM blocks"},
+         "expansion counter-adjustment block looks zeroed",
+         {},
+         WholeBlock(TAdjUnit::Expansion, 0)},
+        {"input limits swapped",
+         {},
+         {},
+         {"EEPROM blocks"},
+         "main counter-adjustment block: MinInputVlotage 100 is not below MaxInputVlotage 60",
+         {},
+         {{TAdjUnit::Main, 0, 100}}},
+        {"flash checksum not the expected one",
+         {},
+         {},
+         {"Flash checksum"},
+         "differs from the expected",
+         0x12345678},
+        {"RS-485 device silent",
+         "rs485_device = none\n",
+         {},
+         {"RS-485"},
+         "main line: no answer",
+         {}},
+        {"CAN cable pulled",
+         {},
+         "[cable]\nbuses = 1.0\n",
+         {"CAN"},
+         "bus 1 did not receive the frame of bus 0",
+         {}},
         // The source switch stuck on the 20 MHz test timebase.
-        {"counter source wrong", TwoBoards(program(), "ctr_source_stuck = 11\n"),
-         "Counter on 10 MHz", "source selection"},
-        {"DI line stuck", TwoBoards(program(), "di_stuck_low = 0x1000\n"), "DO to DI loopback",
-         "DIO 12 read otherwise"},
+        {"counter source wrong",
+         "ctr_source_stuck = 11\n",
+         {},
+         {"Counter on 10 MHz"},
+         "source selection",
+         {}},
+        {"DI line stuck", "di_stuck_low = 0x1000\n", {}, {"DO to DI loopback"}, "DIO 12", {}},
     };
-    if (isDsa(program()))
+    if (isDsa(p))
         cases.push_back({"calibration reference 5 % high",
-                         TwoBoards(program(), "cal_ref_error_ppm = 50000\n"),
-                         "Calibration references", "reference"});
+                         "cal_ref_error_ppm = 50000\n",
+                         {},
+                         {"Calibration references"},
+                         "reference",
+                         {}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SimulatorEnvironment sim(c.config);
-        const std::vector<TBoardReport> reports = RunAll(false);
+        SimulatorEnvironment sim(CapableBoards(p, c.board1, c.tail));
+        TLimitsTable limits;
+        if (c.flashChecksum)
+            limits.byModel[isDsa(p) ? 0x4291 : 0x4191].flashChecksum = c.flashChecksum;
+        const std::vector<TBoardReport> reports = RunAll(false, limits, [&](uint32_t board) {
+            if (board != 1) return;
+            for (const TWordWrite& w : c.eeprom) {
+                const uint32_t address = CntAdjMap::Address(w.unit, w.k);
+                const bool main = w.unit == TAdjUnit::Main;
+                EXPECT_TRUE(isDsa(p) ? QlWriteEepromExDsa(1, main ? 0 : 3, 0, address, w.value)
+                                     : QlWriteEepromExDaq(1, 1, main ? 0 : 1, 0, address, w.value));
+            }
+        });
         ASSERT_EQ(reports.size(), 2u);
         const TBoardReport& healthy = reports[0];
         const TBoardReport& faulty = reports[1];
+        for (const TCheck& check : healthy.checks)
+            EXPECT_NE(check.result, CheckResult::Fail)
+                << check.name.toStdString() << ": " << check.detail.toStdString();
         EXPECT_EQ(healthy.result(), CheckResult::Pass);
         ASSERT_EQ(faulty.checks.size(), healthy.checks.size());
-        int failed = 0;
+        QStringList expected;
+        for (const std::string& name : c.checks)
+            expected << QString::fromStdString(name);
+        QStringList failed;
         for (size_t i = 0; i < faulty.checks.size(); ++i) {
             const TCheck& check = faulty.checks[i];
-            const bool hit = check.name == QLatin1String(c.check);
-            if (hit) {
-                EXPECT_EQ(healthy.checks[i].result, CheckResult::Pass);
+            if (check.result == CheckResult::Fail) failed << check.name;
+            if (check.name == expected.value(0)) {
                 EXPECT_TRUE(check.detail.contains(QLatin1String(c.detail)))
                     << check.detail.toStdString();
             }
-            failed += check.result == CheckResult::Fail;
-            EXPECT_EQ(check.result, hit ? CheckResult::Fail : healthy.checks[i].result)
-                << check.name.toStdString() << ": " << check.detail.toStdString();
+            if (!expected.contains(check.name)) {
+                EXPECT_EQ(check.result, healthy.checks[i].result)
+                    << check.name.toStdString() << ": " << check.detail.toStdString();
+            }
         }
-        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(failed, expected);
+    }
+}
+
+// The port checks put back what they change, also when they fail or are stopped: the RS-485
+// line's rate and route, the UART's rate, both CAN buses' settings. A port found open stays open (a
+// terminal holds it), one the check opened is closed again.
+TEST_P(BringUp, ThePortChecksPutBackWhatTheyChange) {
+    const Program p = program();
+    const bool dsa = isDsa(p);
+    struct Case {
+        const char* what;
+        std::string faults;
+        CheckResult result;
+        bool stopOnChange = false; // stop once the RS-485 check changed the line's settings
+    };
+    const std::vector<Case> cases{
+        {"passing", {}, CheckResult::Pass},
+        {"failing", "rs485_device = none\nuart_device = none\n[cable]\nbuses = 0.0\n",
+         CheckResult::Fail},
+        {"stopped", {}, CheckResult::Skipped, true},
+    };
+    const auto same = [](const TQlBoardCanProp& a, const TQlBoardCanProp& b) {
+        return a.Enabled == b.Enabled && a.ListenOnly == b.ListenOnly && a.BaudRate == b.BaudRate &&
+               a.InternalClock == b.InternalClock && a.SyncAI == b.SyncAI;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A model whose RS-485 line reaches a sub-board too.
+        SimulatorEnvironment sim(std::string("[board]\nmodel = ") + (dsa ? "0x2420" : "0x2110") +
+                                 "\nsub_board_type = 0x0103\nsub_seq_no = 4\ncan = 2\nrs485 = 1\n" +
+                                 (dsa ? "uart = 1\n" : "") + c.faults);
+        ASSERT_TRUE(LoadBoardLibrary(p));
+        ASSERT_TRUE(QlInitialBoards());
+        ASSERT_TRUE(QlOpen(0));
+        // RS-485 closed, on the main line at 57600 baud (the check asks the sub-board last);
+        // the UART open at 115200.
+        const dsa::TQlBoardRs485Prop rs485Dsa{3, 0, {}};
+        ASSERT_TRUE(dsa ? QlSetPropRS485Dsa(0, rs485Dsa)
+                        : QlSetPropRS485Daq(0, daq::TQlBoardRs485Prop{0}));
+        if (dsa) {
+            ASSERT_TRUE(QlOpenUart(0));
+            ASSERT_TRUE(QlSetPropUart(0, dsa::TQlBoardUartProp{4}));
+        }
+        // CAN open with settings of its own on each bus.
+        ASSERT_TRUE(QlOpenCAN(0));
+        std::array<TQlBoardCanProp, 2> can{};
+        can[0].BaudRate = 250000;
+        can[0].ListenOnly = 1;
+        can[1].Enabled = 1;
+        can[1].BaudRate = 125000;
+        can[1].InternalClock = 1;
+        for (uint32_t bus = 0; bus < 2; ++bus)
+            ASSERT_TRUE(dsa ? QlSetPropCANDsa(0, bus, can[bus])
+                            : QlSetPropCANDaq(0, bus, &can[bus]));
+        std::array<TQlBoardCanProp, 2> before{};
+        for (uint32_t bus = 0; bus < 2; ++bus)
+            ASSERT_TRUE(QlGetPropCAN(0, bus, &before[bus]));
+
+        const auto rs485Changed = [dsa] {
+            if (dsa) {
+                dsa::TQlBoardRs485Prop now{};
+                return QlGetPropRS485Dsa(0, &now) && now.BaudRate != 3;
+            }
+            daq::TQlBoardRs485Prop now{};
+            return QlGetPropRS485Daq(0, &now) && now.SelSubBoard != 0;
+        };
+        bool stopped = false; // a stop, once asked, stays asked
+        const TBoardReport report = RunBringUp(p, 0, TLimitsTable{}, [&] {
+            return stopped = stopped || (c.stopOnChange && rs485Changed());
+        });
+        for (const TCheck& check : report.checks) {
+            if (check.name == QLatin1String("RS-485") || check.name == QLatin1String("CAN") ||
+                (dsa && check.name == QLatin1String("UART"))) {
+                EXPECT_EQ(check.result, c.result)
+                    << check.name.toStdString() << ": " << check.detail.toStdString();
+            }
+        }
+
+        uint8_t none = 0;
+        EXPECT_LT(QlReadRS485(0, &none, 0), 0) << "the RS-485 port is closed again";
+        if (dsa) {
+            dsa::TQlBoardRs485Prop rs485{};
+            EXPECT_TRUE(QlGetPropRS485Dsa(0, &rs485));
+            EXPECT_EQ(rs485.BaudRate, 3);
+            EXPECT_EQ(rs485.SelSubBoard, 0);
+            EXPECT_GE(QlReadUart(0, &none, 0), 0) << "the UART stays open";
+            dsa::TQlBoardUartProp uart{};
+            EXPECT_TRUE(QlGetPropUart(0, &uart));
+            EXPECT_EQ(uart.BaudRate, 4);
+        } else {
+            daq::TQlBoardRs485Prop rs485{};
+            EXPECT_TRUE(QlGetPropRS485Daq(0, &rs485));
+            EXPECT_EQ(rs485.SelSubBoard, 0);
+        }
+        for (uint32_t bus = 0; bus < 2; ++bus) {
+            TQlBoardCanProp after{};
+            EXPECT_TRUE(QlGetPropCAN(0, bus, &after)) << "CAN stays open";
+            EXPECT_TRUE(same(after, before[bus])) << "bus " << bus;
+        }
+        UnloadBoardLibrary();
     }
 }
 
@@ -385,7 +595,7 @@ TEST_P(BringUp, ReportsOfAFailedCheck) {
         const QString result = check[QLatin1String("result")].toString();
         EXPECT_TRUE(QStringList({"pass", "fail", "skipped"}).contains(result));
         results << check[QLatin1String("name")].toString() + QLatin1Char('=') + result;
-        if (result == QLatin1String("fail"))
+        if (check[QLatin1String("name")].toString() == QLatin1String("Scratch registers"))
             failedDetail = check[QLatin1String("detail")].toString();
     }
     EXPECT_TRUE(results.contains(QStringLiteral("Scratch registers=fail")))

@@ -52,6 +52,7 @@ std::unique_ptr<SerialDevice> serialDevice(const std::string& kind, const BoardD
                                            const char* port) {
     const std::string serial = hex8(def.serial());
     if (kind == "loopback") return std::make_unique<Loopback>();
+    if (kind == "none") return std::make_unique<NoDevice>();
     if (kind == "pty")
         return std::make_unique<PtyForward>(
             stateFolder() / (std::string(port) + "-" + serial + ".pty"),

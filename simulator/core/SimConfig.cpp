@@ -251,8 +251,9 @@ void setBoard(BoardDef& b, int line, const std::string& key, const std::string& 
             fail(line, "out of range: " + key + " = " + value);
         b.params[uint32_t(id)] = uint32_t(v);
     } else if (key == "rs485_device" || key == "uart_device") {
-        if (value != "responder" && value != "loopback" && value != "fpga" && value != "pty")
-            fail(line, "expected responder, loopback, fpga or pty: " + value);
+        if (value != "responder" && value != "loopback" && value != "fpga" && value != "pty" &&
+            value != "none")
+            fail(line, "expected responder, loopback, fpga, pty or none: " + value);
         (key == "rs485_device" ? b.rs485Device : b.uartDevice) = value;
     } else {
         const Key* k = nullptr;

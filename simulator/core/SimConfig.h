@@ -66,7 +66,7 @@ struct BoardDef {
     uint32_t diStuckLow = 0;
     int32_t calRefErrorPpm = 0;
     std::map<uint32_t, uint32_t> params; // power-on parameter values that differ from the usual
-    // What sits on the serial ports: responder, loopback, fpga or pty (SerialDevices.md).
+    // What sits on the serial ports: responder, loopback, fpga, pty or none (SerialDevices.md).
     std::string rs485Device = "responder";
     std::string uartDevice = "loopback";
 

@@ -96,6 +96,14 @@ public:
     void receive(uint8_t byte, Micros now) override { send({byte}, std::nullopt, now); }
 };
 
+// Nothing at the far end (unplugged, or switched off): what the port sends is lost, nothing
+// comes back.
+class NoDevice final : public SerialDevice {
+public:
+    std::optional<int> rate() const override { return std::nullopt; }
+    void receive(uint8_t, Micros) override {}
+};
+
 // The FPGA configuration loader: rate commands, image blocks with acknowledgements, the
 // refusal of a blank image, read-back.
 class FpgaLoader final : public SerialDevice {

@@ -178,6 +178,30 @@ QL_BOTH_PROGRAMS(SimSerial);
 
 namespace {
 
+// Nothing on board 0's RS-485 line; its sub-board still answers.
+class SimSerialNoDevice : public SimSerial {
+protected:
+    SimSerialNoDevice() {
+        std::string boards = kSerialBoards;
+        boards.replace(boards.find("rs485 = 1"), 9, "rs485 = 1\nrs485_device = none");
+        sim_.writeConfig(boards);
+    }
+};
+
+} // namespace
+
+TEST_P(SimSerialNoDevice, AnUnpluggedLineTakesBytesAndNeverAnswers) {
+    ASSERT_TRUE(QlOpenRS485(0));
+    EXPECT_EQ(ask(0, "*IDN?\r"), "");
+    EXPECT_EQ(ask(0, "ECHO x\r", 2000), "");
+    ASSERT_TRUE(setRs485(0, 0, true));
+    EXPECT_EQ(ask(0, "*IDN?\r"), "QLSIM,RS485-SUB,03020009,1.0\r\n");
+}
+
+QL_BOTH_PROGRAMS(SimSerialNoDevice);
+
+namespace {
+
 class SimSerialPty : public SimLibraryTest {
 protected:
     SimSerialPty()
