@@ -67,9 +67,13 @@ bool TEepromWriter::Write(const TBoardInfo& info, TEepromBlock& block, const TBa
         return Refuse(QStringLiteral("Cannot write the %1 block: %2. Nothing was written.")
                           .arg(block.Name(), refusal));
     const QString question =
-        QStringLiteral("Overwrite %1 on %2?\n\nBlock: %3, addresses %4 (%5 words).\n"
-                       "What is there now is saved to a backup file first.")
-            .arg(what, boardText(board), block.Name(), AddressRange(before))
+        QStringLiteral("Overwrite %1?\n\nBoard: slot %2, model %3, serial %4\nBlock: %5, "
+                       "addresses %6 (%7 words)\n\nWhat is there now is saved to a backup file "
+                       "first.")
+            .arg(what)
+            .arg(board.SlotNo)
+            .arg(QString::asprintf("%4.4X", board.ModelNo), board.SerialNo, block.Name(),
+                 AddressRange(before))
             .arg(before.size());
     if (!confirmed(FParent, question)) {
         FMemo(QStringLiteral("Nothing was written."));

@@ -17,6 +17,9 @@ TfrmConfirmWrite::TfrmConfirmWrite(const QString& text, QWidget* parent) : QDial
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
     lblQuestion = named<QLabel>("lblQuestion", text);
     lblQuestion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Long descriptions wrap rather than widen the box past a small screen.
+    lblQuestion->setWordWrap(true);
+    lblQuestion->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     btnYes = named<QPushButton>("btnYes", QStringLiteral("&Yes"));
     btnNo = named<QPushButton>("btnNo", QStringLiteral("&No"));
     btnYes->setAutoDefault(false);

@@ -31,7 +31,8 @@ TfrmRestoreBackup::TfrmRestoreBackup(const QString& board, const std::vector<TBa
             item->setText(3, AddressRange(e.Backup->Words));
         } else {
             item->setText(0, QStringLiteral("damaged"));
-            item->setToolTip(4, e.Error);
+            item->setText(1, e.Error.mid(e.Path.size() + 2)); // the line and what is wrong
+            item->setToolTip(1, e.Error);
         }
         item->setText(4, QFileInfo(e.Path).fileName());
         item->setData(0, Qt::UserRole, e.Path);
@@ -54,7 +55,7 @@ TfrmRestoreBackup::TfrmRestoreBackup(const QString& board, const std::vector<TBa
     layout->addWidget(lblBoard);
     layout->addWidget(lstBackups, 1);
     layout->addLayout(buttons);
-    resize(760, 360);
+    resize(roomOnScreen(this, QSize(760, 360)));
     connect(btnRestore, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstBackups, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);

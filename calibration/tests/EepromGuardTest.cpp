@@ -179,7 +179,7 @@ TEST_P(EepromGuard, AWriteIsUndoneAfterARestart) {
         const auto shape =
             c.block == kCalibrationIdentityBlock ? std::optional<TBackupWords>() : read(c.block);
         ASSERT_EQ(questions.size(), 1);
-        EXPECT_TRUE(questions[0].contains("slot 3 (model 4190, serial 01010011)"))
+        EXPECT_TRUE(questions[0].contains("Board: slot 3, model 4190, serial 01010011"))
             << questions[0].toStdString();
         EXPECT_TRUE(questions[0].contains("Block: " + c.block)) << questions[0].toStdString();
         ASSERT_EQ(files().size(), 1) << memo2().join('\n').toStdString();
