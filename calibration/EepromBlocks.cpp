@@ -66,31 +66,40 @@ private:
     TAdjUnit FUnit;
 };
 
-// The trigger levels and AC coupling of the main board's or expansion module's pins. Writing
-// loads the comparators' DACs, so the next run sees the levels.
-class TAdjustBlock final : public TEepromBlock {
+// A block that is one record, as words from 0000.
+template <class Record> class TRecordBlock : public TEepromBlock {
 public:
-    TAdjustBlock(uint32_t board, bool expansion)
-        : TEepromBlock(AdjustBlock(expansion)), FBoard(board), FUnit(expansion ? 1 : 0) {}
-
     std::optional<TBackupWords> Read() override {
-        TQlBoardAdjChannelProp record{};
-        if (!QlGetAdjChannelProp(FBoard, FUnit, &record)) return std::nullopt;
+        Record record{};
+        if (!Get(record)) return std::nullopt;
         TBackupWords w;
         addRecordWords(w, 0, record);
         return w;
     }
     QString Refusal(const TBackupWords& w) const override {
-        TQlBoardAdjChannelProp record{};
+        Record record{};
         return w.size() == sizeof record / 2 && recordFromWords(w, 0, record)
                    ? QString()
                    : QStringLiteral("the block holds %1 from 0000").arg(words(sizeof record / 2));
     }
     bool Write(const TBackupWords& w) override {
-        TQlBoardAdjChannelProp record{};
-        return recordFromWords(w, 0, record) && QlSetAdjChannelProp(FBoard, FUnit, record) &&
-               QlUpdateParams(FBoard, QlUpdate::TriggerLevelDacs);
+        Record record{};
+        return recordFromWords(w, 0, record) && Set(record);
     }
+
+protected:
+    using TEepromBlock::TEepromBlock;
+    virtual bool Get(Record& record) = 0;
+    virtual bool Set(const Record& record) = 0;
+};
+
+// The trigger levels and AC coupling of the main board's or expansion module's pins. Writing
+// loads the comparators' DACs, so the next run sees the levels.
+class TAdjustBlock final : public TRecordBlock<TQlBoardAdjChannelProp> {
+public:
+    TAdjustBlock(uint32_t board, bool expansion)
+        : TRecordBlock(AdjustBlock(expansion)), FBoard(board), FUnit(expansion ? 1 : 0) {}
+
     // The board keeps levels and coupling of adjustable pins only, and derives the DAC values.
     bool Holds(const TBackupWords& read, const TBackupWords& written) const override {
         TQlBoardAdjChannelProp back{}, wanted{};
@@ -104,6 +113,13 @@ public:
     }
 
 private:
+    bool Get(TQlBoardAdjChannelProp& record) override {
+        return QlGetAdjChannelProp(FBoard, FUnit, &record);
+    }
+    bool Set(const TQlBoardAdjChannelProp& record) override {
+        return QlSetAdjChannelProp(FBoard, FUnit, record) &&
+               QlUpdateParams(FBoard, QlUpdate::TriggerLevelDacs);
+    }
     uint32_t FBoard;
     uint32_t FUnit;
 };
@@ -219,32 +235,17 @@ private:
 };
 
 // The identity with the board's configuration, as the board information dialog edits it.
-class TBoardInfoBlock final : public TEepromBlock {
+class TBoardInfoBlock final : public TRecordBlock<TQlBoardMiscInfoEx> {
 public:
     TBoardInfoBlock(Program program, uint32_t board)
-        : TEepromBlock(kBoardInfoBlock), FProgram(program), FBoard(board) {}
+        : TRecordBlock(kBoardInfoBlock), FProgram(program), FBoard(board) {}
 
-    std::optional<TBackupWords> Read() override {
-        TQlBoardMiscInfoEx record{};
-        if (!QlGetBoardInfoEx(FBoard, &record)) return std::nullopt;
-        TBackupWords w;
-        addRecordWords(w, 0, record);
-        return w;
-    }
-    QString Refusal(const TBackupWords& w) const override {
-        TQlBoardMiscInfoEx record{};
-        return w.size() == sizeof record / 2 && recordFromWords(w, 0, record)
-                   ? QString()
-                   : QStringLiteral("the block holds %1 from 0000").arg(words(sizeof record / 2));
-    }
-    bool Write(const TBackupWords& w) override {
-        TQlBoardMiscInfoEx record{};
-        if (!recordFromWords(w, 0, record)) return false;
+private:
+    bool Get(TQlBoardMiscInfoEx& record) override { return QlGetBoardInfoEx(FBoard, &record); }
+    bool Set(const TQlBoardMiscInfoEx& record) override {
         return isDsa(FProgram) ? QlSetBoardInfoExDsa(FBoard, record)
                                : QlSetBoardInfoExDaq(FBoard, &record);
     }
-
-private:
     Program FProgram;
     uint32_t FBoard;
 };
