@@ -316,10 +316,6 @@ QString WordBlock(Program program, uint32_t device, uint8_t side) {
                                 .arg(side ? QStringLiteral("sub") : QStringLiteral("main"));
 }
 
-bool IsEepromDevice(Program program, uint32_t device) {
-    return isDsa(program) ? device == 0 || device == 3 : device == 1;
-}
-
 std::unique_ptr<TEepromBlock> MakeBlock(Program program, const TBoardInfo& info,
                                         const QString& name, const TBackupWords& shape) {
     for (const bool expansion : {false, true}) {

@@ -63,8 +63,6 @@ inline const QString kCalibrationIdentityBlock = QStringLiteral("calibration-ide
 inline const QString kBoardInfoBlock = QStringLiteral("board-info");
 // Device (and, on the data-acquisition boards, side) of a memory word's block.
 QString WordBlock(Program program, uint32_t device, uint8_t side);
-// Whether a device of the serial-device entries is the board's EEPROM.
-bool IsEepromDevice(Program program, uint32_t device);
 
 // The working copy of the calibration a store would write, as words (every channel and mode,
 // and the data-acquisition channels' adjustment); and setting it without a store.

@@ -174,7 +174,7 @@ void TfrmReadWriteRegI2C::btnWriteClick() {
     const uint32_t value = HexEntry(txtData);
     const uint32_t device = DeviceNo();
     // The memory devices hold 16-bit words.
-    if (device == 0 || device == 3)
+    if (IsEepromDevice(Program::Dsa, device))
         return FEepromWrite(FCurrBoardNo, device, 0, address, uint16_t(value));
     if (!QlWriteEepromExDsa(uint32_t(FCurrBoardNo), device, 0, address, value)) notReady();
 }
