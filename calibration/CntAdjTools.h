@@ -1,9 +1,9 @@
 #pragma once
 
 // The counter-adjustment calibration blocks in a board's EEPROM: their address map and
-// defaults, and the read and write routines of the main window's tools. The routines log
-// line by line into a memo text; a word, block or write that fails is logged as failed,
-// never with stale or unwritten values.
+// defaults, the read routines of the main window's tools and the lines a write shows. The
+// reads log line by line into a memo text; a word or block that fails is logged as failed,
+// never with stale values. Writes go through the guarded writer (calibration/EepromWriter.h).
 
 #include "acquisition/BoardInfo.h"
 #include "board/Program.h"
@@ -39,8 +39,7 @@ uint16_t CntAdjDefault(uint32_t k);
 uint16_t* CntAdjWords(TCntAdjRecords& records, TAdjUnit unit);
 
 // One word through the serial-device entries: the main block on the main board, the
-// expansion block on the sub board (subBoard) or else on the main board's device. Writes go
-// through the guarded writer (calibration/EepromBlocks.h).
+// expansion block on the sub board (subBoard) or else on the main board's device.
 bool ReadCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoard, uint32_t address,
                     uint16_t& value);
 
