@@ -225,6 +225,43 @@ TEST_P(EepromGuard, AWriteIsUndoneAfterARestart) {
     }
 }
 
+// "EEPROM W" stores the library's working copy with the channel dialogs' edits; answered No,
+// the edits stay in the working copy, unstored.
+TEST_P(EepromGuard, EepromWStoresTheWorkingCopyAndKeepsItWhenAnsweredNo) {
+    const auto edit = [this](int16_t value) {
+        TBackupWords w;
+        if (daq()) {
+            w = {{CalDacAddress(1, 2), uint16_t(value)},
+                 {CalDacAddress(1, 2) + 1, 7},
+                 {CalDacAddress(1, 2) + 2, 8}};
+        } else {
+            addRecordWords(w, CalDacAddress(1, 2), dsa::TQlChannelCalDac{value, 1.5f});
+        }
+        EXPECT_TRUE(SetCalibrationWorkingCopy(program(), 0, w));
+        return w;
+    };
+    const auto stored = [this](const TBackupWords& shape) {
+        return MakeBlock(program(), board(0), kCalibrationBlock, shape)->Read();
+    };
+    const TBackupWords edited = edit(99);
+    answer(false);
+    page->btnWriteEEPROM->click();
+    EXPECT_EQ(memo2().last(), "Cannot write EEPROM...");
+    const auto copy = CalibrationWorkingCopy(program(), board(0));
+    ASSERT_TRUE(copy);
+    for (const auto& [address, word] : edited)
+        EXPECT_EQ(copy->at(address), word) << "the edit stays in the working copy";
+    // Reading what is stored reloads the working copy, so the edit is made again after.
+    EXPECT_NE(stored(edited), edited) << "nothing stored";
+    edit(99);
+
+    answer(true);
+    page->btnWriteEEPROM->click();
+    EXPECT_EQ(memo2().last(), "Writing OK.");
+    restart();
+    EXPECT_EQ(stored(edited), edited);
+}
+
 TEST_P(EepromGuard, NoAndEnterAndEscapeWriteNothing) {
     const auto before = read(CntAdjBlock(false));
     const std::function<int(QDialog&)> keys[] = {
