@@ -16,6 +16,14 @@ inline constexpr uint32_t First = 0x400;
 inline constexpr uint32_t Last = 0x7FF;
 } // namespace DiagRegister
 
+// The devices of the serial-device entries (QlReadEepromEx / QlWriteEepromEx) that are the
+// board's EEPROM: device 1 (either side) of a data-acquisition board, devices 0 (main board)
+// and 3 (sub board) of a dynamic-signal board. The others are register devices, the PLL and
+// port controls; they keep nothing across power cycles.
+constexpr bool IsEepromDevice(Program program, uint32_t device) {
+    return isDsa(program) ? device == 0 || device == 3 : device == 1;
+}
+
 // BAR 1 word 0, read-only: the board's configuration.
 namespace BoardConfig {
 inline constexpr uint32_t Bar = 1;

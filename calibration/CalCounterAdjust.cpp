@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <cstring>
+
 bool TCalToolsPage::ReadCntAdjEepromData(const TBoardInfo& info, bool bDirectRead) {
     QStringList lines;
     const bool ok =
@@ -29,40 +31,32 @@ bool TCalToolsPage::ReadExpCntDiffEepromData(const TBoardInfo& info, bool bSubBo
 }
 
 void TCalToolsPage::WriteCntAdjEepromData(const TBoardInfo& info, bool bClearAll) {
-    WriteBlock(info, TAdjUnit::Main, false, bClearAll);
+    WriteBlock(info, TAdjUnit::Main, bClearAll);
 }
 
-void TCalToolsPage::WriteExpCntDiffEepromData(const TBoardInfo& info, bool bSubBoard,
+// The module's block is always written on the module's own board.
+void TCalToolsPage::WriteExpCntDiffEepromData(const TBoardInfo& info, bool /*bSubBoard*/,
                                               bool bClearAll) {
-    WriteBlock(info, TAdjUnit::Expansion, bSubBoard, bClearAll);
+    WriteBlock(info, TAdjUnit::Expansion, bClearAll);
 }
 
-void TCalToolsPage::WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bSubBoard,
-                               bool bClearAll) {
-    const bool guard = unit == TAdjUnit::Main ? MainCntAdjGuard(FProgram, info.SpecInfo.ModelNo)
-                                              : ExpCntAdjGuard(FProgram, info.ModelType);
+void TCalToolsPage::WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bClearAll) {
+    const bool expansion = unit == TAdjUnit::Expansion;
+    const bool guard = expansion ? ExpCntAdjGuard(FProgram, info.ModelType)
+                                 : MainCntAdjGuard(FProgram, info.SpecInfo.ModelNo);
     if (!guard) return;
-    const auto current = CurrentCntAdjWords(FProgram, info.BoardNo, unit, bSubBoard);
-    if (!current) {
-        dialogs().showMessage(this, QStringLiteral("Cannot read the block to back it up; nothing "
-                                                   "was written."));
-        return;
-    }
-    TEepromBackup backup{info.SerialNo, CntAdjBlockName(unit), {}};
-    for (uint32_t k = 0; k < current->size(); ++k)
-        backup.Words.emplace_back(CntAdjAddress(unit, k), (*current)[k]);
+    const std::vector<uint16_t> words = CntAdjNewWords(unit, bClearAll);
+    TBackupWords after;
+    for (uint32_t k = 0; k < words.size(); ++k)
+        after[CntAdjAddress(unit, k)] = words[k];
+    const auto block = MakeBlock(FProgram, info, CntAdjBlock(expansion), after);
     const QString what =
-        QStringLiteral("the counter-adjustment block of the %1 (EEPROM %2-%3) "
-                       "with %4")
-            .arg(unit == TAdjUnit::Main ? QStringLiteral("main board")
-                                        : QStringLiteral("expansion module"),
-                 IntToHex(CntAdjAddress(unit, 0), 4),
-                 IntToHex(CntAdjAddress(unit, CntAdjWordCount(unit) - 1), 4),
+        QStringLiteral("the counter-adjustment block of the %1 with %2")
+            .arg(expansion ? QStringLiteral("expansion module") : QStringLiteral("main board"),
                  bClearAll ? QStringLiteral("zeros") : QStringLiteral("default values"));
-    if (!ConfirmOverwrite(info, what, backup)) return;
-    QStringList lines;
-    WriteCntAdj(FProgram, info, unit, bSubBoard, bClearAll, FCntAdjRecords, lines);
-    FHost.ShowMemoLines(lines, true);
+    if (!Writer().Write(info, *block, after, what)) return;
+    std::memcpy(CntAdjWords(FCntAdjRecords, unit), words.data(), words.size() * 2);
+    FHost.ShowMemoLines(CntAdjWriteLines(unit, words), true);
 }
 
 void TCalToolsPage::ReadExpansionAtStart() {

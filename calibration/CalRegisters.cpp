@@ -32,10 +32,19 @@ void TCalToolsPage::btnReadEEPROMClick() {
                                            : QStringLiteral("Cannot read EEPROM..."));
 }
 
+// Stores the library's working copy of the calibration, with the channel dialogs' edits; when
+// nothing is stored the working copy keeps those edits.
 void TCalToolsPage::btnWriteEEPROMClick() {
-    const int32_t board = FHost.SelectedBoard();
-    if (board < 0) return;
+    const TBoardInfo* info = FHost.SelectedBoardObject();
+    if (!info) return;
     AddMemo2(QStringLiteral("Writing EEPROM..."));
-    AddMemo2(QlWriteEeprom(uint32_t(board)) ? QStringLiteral("Writing OK.")
-                                            : QStringLiteral("Cannot write EEPROM..."));
+    const auto after = CalibrationWorkingCopy(FProgram, *info);
+    if (!after) return AddMemo2(QStringLiteral("Cannot write EEPROM..."));
+    const auto block = MakeBlock(FProgram, *info, kCalibrationBlock, *after);
+    const auto before = block->Read();
+    const bool written =
+        before && Writer().Write(*info, *block, *before, *after,
+                                 QStringLiteral("the calibration with the library's working copy"));
+    if (!written) SetCalibrationWorkingCopy(FProgram, info->BoardNo, *after);
+    AddMemo2(written ? QStringLiteral("Writing OK.") : QStringLiteral("Cannot write EEPROM..."));
 }

@@ -6,7 +6,6 @@
 #include "board/BoardLibrary.h"
 #include "board/RegisterAccess.h"
 #include "board/Registers.h"
-#include "calibration/CalBackupWords.h"
 #include "platform/Convert.h"
 
 #include <QDate>
@@ -200,38 +199,25 @@ void TCalToolsPage::btnTestWriteClick() {
     TTestWrite w;
     w.channels = QlGetMaxChannelCount(board);
     TQlBoardIdInfo current{};
-    QlGetBoardInfo(board, &current);
+    FHost.Check(QlGetBoardInfo(board, &current));
     const TQlBoardIdInfo block = clearedIdentity(current);
-    const uint32_t v =
+    w.variant =
         isDsa() ? RegisterValue(FProgram, board, BoardConfig::Bar, BoardConfig::Address) : 0;
-    w.variant = v;
-    w.modes = isDsa() ? ((v & BoardConfig::PxiVariant) ? 10 : 5) : 4;
-    w.icp = isDsa() && !(v & BoardConfig::PxiVariant) && HasMainCntAdj(FProgram, info->SpecInfo);
+    w.modes = CalibrationModes(FProgram, *info);
 
-    TEepromBackup backup = TestWriteBackup(*info, w);
-    addRecordWords(backup, kIdentityBase, current);
-    if (!ConfirmOverwrite(*info,
-                          QStringLiteral("all calibration values and the identity block "
-                                         "(serial becomes 01010001)"),
-                          backup))
-        return;
-
-    const QString backupLine = Memo2->document()->lastBlock().text();
+    QStringList lines;
+    TBackupWords after = NeutralCalibration(board, w, lines);
+    addRecordWords(after, kIdentityBase, block);
     Memo2->clear();
+    const QString what =
+        QStringLiteral("all calibration values and the identity block (serial becomes %1)")
+            .arg(SerialNoText(block.MainBoard));
+    if (!Writer().Write(*info, *MakeBlock(FProgram, *info, kCalibrationIdentityBlock, after), after,
+                        what))
+        return;
     AddMemo2(QStringLiteral("Writing to EEPROM..."));
-    WriteNeutralCalibration(board, w);
-    // The calibration is stored before the identity, so a failed store leaves the board's
-    // serial as it was.
-    if (!QlWriteEeprom(board)) {
-        AddMemo2(QStringLiteral("Writing TIMEOUT."));
-        AddMemo2(backupLine);
-        return;
-    }
-    if (!QlSetBoardInfo(board, block)) {
-        AddMemo2(QStringLiteral("SetBoardInfo Error."));
-        AddMemo2(backupLine);
-        return;
-    }
+    for (const QString& line : lines)
+        AddMemo2(line);
     AddMemo2(QString());
     AddMemo2(QStringLiteral("[Board Infomation]"));
     AddMemo2(QString::asprintf("Calibration Date: %4.4d/%2.2d/%2.2d", int(block.CalDate.Year),
@@ -240,77 +226,54 @@ void TCalToolsPage::btnTestWriteClick() {
                                uint32_t(block.MainBoard.SeqNo)));
     AddMemo2(QString());
     AddMemo2(QStringLiteral("Writing OK."));
-    AddMemo2(backupLine);
-}
-
-// What the test write overwrites: every channel's calibration of every mode it writes.
-TEepromBackup TCalToolsPage::TestWriteBackup(const TBoardInfo& info, const TTestWrite& w) {
-    const uint32_t board = info.BoardNo;
-    TEepromBackup backup{info.SerialNo, QStringLiteral("calibration"), {}};
-    for (int32_t i = 0; i < w.channels; ++i) {
-        const uint32_t base = uint32_t(i) * 0x100;
-        if (isDsa()) {
-            for (uint32_t m = 0; m < w.modes + (w.icp ? 3 : 0); ++m) {
-                dsa::TQlChannelCalDac cal{};
-                FHost.Check(QlGetChannelCalDacDsa(board, uint32_t(i), m, &cal));
-                addRecordWords(backup, base + m * 4, cal);
-            }
-        } else {
-            TQlChannelCalAdj adj{};
-            FHost.Check(QlGetChannelCalAdj(board, uint32_t(i), &adj));
-            addRecordWords(backup, kCalAdjBase + uint32_t(i) * 2, adj);
-            for (uint8_t r = 0; r < 4; ++r) {
-                daq::TQlChannelCalDac cal{};
-                FHost.Check(QlGetChannelCalDacDaq(board, uint32_t(i), r, &cal));
-                backup.Words.emplace_back(base + r * 4, cal.Reference);
-                backup.Words.emplace_back(base + r * 4 + 1, cal.OffsetGnd);
-                backup.Words.emplace_back(base + r * 4 + 2, cal.OffsetSen);
-            }
-        }
-    }
-    return backup;
 }
 
 // Neutral values into every channel and mode: gain 1 and offset 0.
-void TCalToolsPage::WriteNeutralCalibration(uint32_t board, const TTestWrite& w) {
+TBackupWords TCalToolsPage::NeutralCalibration(uint32_t board, const TTestWrite& w,
+                                               QStringList& lines) {
+    TBackupWords words;
     if (isDsa()) {
-        AddMemo2(QString::asprintf("BD[%d], %X", int(board), w.variant));
+        lines << QString::asprintf("BD[%d], %X", int(board), w.variant);
         const dsa::TQlChannelCalDac neutral{0, 1.0f};
         const auto writeMode = [&](uint32_t m) {
             for (int32_t i = 0; i < w.channels; ++i) {
-                FHost.Check(QlSetChannelCalDacDsa(board, uint32_t(i), m, neutral));
-                AddMemo2(QString::asprintf("Gain=%2.6f, Offset=%d", double(neutral.Gain),
-                                           neutral.Offset));
+                addRecordWords(words, CalDacAddress(uint32_t(i), m), neutral);
+                lines << QString::asprintf("Gain=%2.6f, Offset=%d", double(neutral.Gain),
+                                           neutral.Offset);
             }
         };
-        for (uint32_t m = 0; m < w.modes; ++m) {
-            AddMemo2(QString::asprintf(m > 4 ? "(SIG) Writing to SampleRate = %d kHz"
+        const uint32_t rateModes = w.modes == 8 ? 5 : w.modes;
+        for (uint32_t m = 0; m < rateModes; ++m) {
+            lines << QString::asprintf(m > 4 ? "(SIG) Writing to SampleRate = %d kHz"
                                              : "(DIF) Writing to SampleRate = %d kHz",
-                                       kDsaRates[m]));
+                                       kDsaRates[m]);
             writeMode(m);
         }
-        if (w.icp)
+        if (w.modes == 8)
             for (uint32_t k = 0; k < 3; ++k) {
-                AddMemo2(QString::asprintf("Writing to ICP AMP Gain = %d (30 kHz)", kIcpGains[k]));
+                lines << QString::asprintf("Writing to ICP AMP Gain = %d (30 kHz)", kIcpGains[k]);
                 writeMode(5 + k);
-                AddMemo2(QString());
+                lines << QString();
             }
-        return;
+        return words;
     }
-    AddMemo2(QStringLiteral("Writing to Cal Adjustment..."));
+    lines << QStringLiteral("Writing to Cal Adjustment...");
     for (int32_t i = 0; i < w.channels; ++i) {
-        FHost.Check(QlSetChannelCalAdj(board, uint32_t(i), TQlChannelCalAdj{1, 0}));
-        AddMemo2(QStringLiteral("CalAdjGain=1, CalAdjGain=0"));
+        addRecordWords(words, kCalAdjBase + 2 * uint32_t(i), TQlChannelCalAdj{1, 0});
+        lines << QStringLiteral("CalAdjGain=1, CalAdjGain=0");
     }
-    AddMemo2(QStringLiteral(" "));
-    const daq::TQlChannelCalDac neutral{1, 0, 0};
-    for (uint8_t r = 0; r < 4; ++r) {
-        AddMemo2(QString::asprintf("Writing to Gain Mode = %d ", 1 << r));
+    lines << QStringLiteral(" ");
+    for (uint32_t r = 0; r < 4; ++r) {
+        lines << QString::asprintf("Writing to Gain Mode = %d ", 1 << r);
         for (int32_t i = 0; i < w.channels; ++i) {
-            FHost.Check(QlSetChannelCalDacDaq(board, uint32_t(i), r, &neutral));
-            AddMemo2(QStringLiteral("Ref=1, OffGnd=0, OffSen=0"));
+            const uint32_t base = CalDacAddress(uint32_t(i), r);
+            words[base] = 1;
+            words[base + 1] = 0;
+            words[base + 2] = 0;
+            lines << QStringLiteral("Ref=1, OffGnd=0, OffSen=0");
         }
     }
+    return words;
 }
 
 void TCalToolsPage::btSetCalModeClick() {

@@ -128,20 +128,7 @@ void TCalToolsPage::AddMemo2(const QString& line) {
     Memo2->appendPlainText(line);
 }
 
-bool TCalToolsPage::ConfirmOverwrite(const TBoardInfo& info, const QString& what,
-                                     const TEepromBackup& backup) {
-    const QString question =
-        QStringLiteral(
-            "Board %1: overwrite %2?\nWhat is there now is saved to a backup file first.")
-            .arg(info.SerialNo, what);
-    if (!dialogs().askYesNo(this, question)) return false;
-    const QString path = SaveBackup(FHost.DataFolder(), backup, QDateTime::currentDateTime());
-    if (path.isEmpty()) {
-        dialogs().showMessage(this, QStringLiteral("Cannot write the backup file in %1; nothing "
-                                                   "was written.")
-                                        .arg(FHost.DataFolder()));
-        return false;
-    }
-    AddMemo2(QStringLiteral("Backup of board %1 (%2): %3").arg(info.SerialNo, what, path));
-    return true;
+TEepromWriter TCalToolsPage::Writer() {
+    return TEepromWriter(FProgram, this, FHost.DataFolder(),
+                         [this](const QString& line) { AddMemo2(line); });
 }

@@ -4,13 +4,13 @@
 // EEPROM and calibration test tools and the restore of backups. Output goes to the main
 // window's memo (through the host) and to the page's own memo Memo2.
 //
-// Every action that overwrites EEPROM words, calibration or adjustment data first asks,
-// naming the board's serial and what is overwritten, then saves what is there now to a
-// backup file in the host's data folder and says where in Memo2.
+// Every action that overwrites EEPROM words, calibration or adjustment data goes through the
+// guarded writer (calibration/EepromWriter.h), with its backups in the host's data folder and
+// its report in Memo2.
 
 #include "acquisition/ToolHost.h"
 #include "calibration/CntAdjTools.h"
-#include "calibration/EepromBackup.h"
+#include "calibration/EepromWriter.h"
 
 #include <QWidget>
 
@@ -82,25 +82,21 @@ public:
     QPlainTextEdit* Memo2;
 
 private:
-    // Asks before overwriting and saves the backup; false when nothing may be written.
-    bool ConfirmOverwrite(const TBoardInfo& info, const QString& what, const TEepromBackup& backup);
+    TEepromWriter Writer();
     void AddMemo2(const QString& line);
-    void WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bSubBoard, bool bClearAll);
-    bool Restore(const TBoardInfo& info, const TEepromBackup& backup);
-    bool RestoreCalibration(const TBoardInfo& info, const TEepromBackup& backup);
-    bool RestoreFailed(uint32_t board, const QString& what);
+    void WriteBlock(const TBoardInfo& info, TAdjUnit unit, bool bClearAll);
     void ReadTestDsa(uint32_t board);
     void ReadTestDaq(uint32_t board);
-    // The test write: the board's channels, the calibration modes it writes, the ICP
-    // amplifier modes besides them, and the variant word the dynamic-signal board reports.
+    // The test write: the board's channels, the calibration modes it writes (on an
+    // eight-mode board the last three are the ICP amplifier gains), and the variant word the
+    // dynamic-signal board reports.
     struct TTestWrite {
         int32_t channels = 0;
         uint32_t modes = 0;
-        bool icp = false;
         uint32_t variant = 0;
     };
-    TEepromBackup TestWriteBackup(const TBoardInfo& info, const TTestWrite& w);
-    void WriteNeutralCalibration(uint32_t board, const TTestWrite& w);
+    // The neutral words the test write puts into every channel and mode, and its memo lines.
+    TBackupWords NeutralCalibration(uint32_t board, const TTestWrite& w, QStringList& lines);
     void EditAdjustment(const TBoardInfo& info, bool expansion);
 
     ToolHost& FHost;

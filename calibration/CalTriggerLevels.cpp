@@ -5,7 +5,6 @@
 #include "board/BoardLibrary.h"
 #include "board/ModelBits.h"
 #include "board/RegisterAccess.h"
-#include "calibration/CalBackupWords.h"
 #include "calibration/frmDacSetup3.h"
 #include "calibration/frmDacSetupAI_5M.h"
 #include "platform/Dialogs.h"
@@ -72,15 +71,13 @@ void TCalToolsPage::EditAdjustment(const TBoardInfo& info, bool expansion) {
     if (dialogs().execModal(dialog) != QDialog::Accepted) return;
     if (std::memcmp(&record, &before, sizeof record) == 0) return; // nothing to set
 
-    TEepromBackup backup{info.SerialNo, adjBlockName(expansion), {}};
-    addRecordWords(backup, 0, before);
+    TBackupWords after;
+    addRecordWords(after, 0, record);
     const QString what =
         QStringLiteral("the trigger levels and AC coupling of the %1")
             .arg(expansion ? QStringLiteral("expansion module") : QStringLiteral("main board"));
-    if (!ConfirmOverwrite(info, what, backup)) return;
     FHost.ShowMemoLines({}, true);
-    FHost.Check(QlSetAdjChannelProp(board, unit, record));
-    FHost.Check(QlUpdateParams(board, QlUpdate::TriggerLevelDacs));
+    Writer().Write(info, *MakeBlock(FProgram, info, AdjustBlock(expansion), after), after, what);
 }
 
 void TCalToolsPage::btSetCntAdjClick() {
@@ -125,24 +122,17 @@ void TCalToolsPage::btSetAIDac0816_5MClick() {
     if (dialogs().execModal(dialog) != QDialog::Accepted) return;
     if (std::memcmp(&record, &before, sizeof record) == 0) return; // nothing to set
 
-    TEepromBackup backup{info->SerialNo, QStringLiteral("ai-dac"), {}};
+    TBackupWords after;
     for (int32_t i = 0; i < n; ++i) {
-        const auto& c = before.CalDac[i];
-        backup.Words.emplace_back(uint32_t(i) * 0x100, c.Reference);
-        backup.Words.emplace_back(uint32_t(i) * 0x100 + 1, c.OffsetGnd);
-        backup.Words.emplace_back(uint32_t(i) * 0x100 + 2, c.OffsetSen);
+        const uint32_t base = CalDacAddress(uint32_t(i), 0);
+        after[base] = record.CalDac[i].Reference;
+        after[base + 1] = record.CalDac[i].OffsetGnd;
+        after[base + 2] = record.CalDac[i].OffsetSen;
+        addRecordWords(after, kCalAdjBase + 2 * uint32_t(i), record.CalAdj[i]);
     }
-    if (!ConfirmOverwrite(*info, QStringLiteral("the analog-input DAC values (range 10 V)"),
-                          backup))
-        return;
     FHost.ShowMemoLines({}, true);
-    for (int32_t i = 0; i < n; ++i) {
-        FHost.Check(QlSetChannelCalAdj(board, uint32_t(i), record.CalAdj[i]));
-        FHost.Check(QlSetChannelCalDacDaq(board, uint32_t(i), 0, &record.CalDac[i]));
-    }
-    FHost.Check(QlWriteEeprom(board));
-    for (int32_t i = 0; i < n; ++i)
-        FHost.Check(QlUpdateAiDacForTest(board, uint32_t(i), 0));
+    Writer().Write(*info, *MakeBlock(FProgram, *info, kCalibrationBlock, after), after,
+                   QStringLiteral("the analog-input DAC values (range 10 V)"));
 }
 
 void TCalToolsPage::btSetAcDcClick() {

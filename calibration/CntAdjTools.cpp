@@ -65,10 +65,6 @@ uint16_t* CntAdjWords(TCntAdjRecords& records, TAdjUnit unit) {
                                   : reinterpret_cast<uint16_t*>(&records.Exp.CntAdjEepromVal);
 }
 
-QString CntAdjBlockName(TAdjUnit unit) {
-    return unit == TAdjUnit::Main ? QStringLiteral("cntadj-main") : QStringLiteral("cntadj-exp");
-}
-
 bool ReadCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoard, uint32_t address,
                     uint16_t& value) {
     const bool onSub = unit == TAdjUnit::Expansion && subBoard;
@@ -77,13 +73,6 @@ bool ReadCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoar
                                    : QlReadEepromExDaq(board, 1, onSub, 0, address, &v);
     value = uint16_t(v);
     return ok;
-}
-
-bool WriteCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoard,
-                     uint32_t address, uint16_t value) {
-    const bool onSub = unit == TAdjUnit::Expansion && subBoard;
-    return isDsa(program) ? QlWriteEepromExDsa(board, onSub ? 3 : 0, 0, address, value)
-                          : QlWriteEepromExDaq(board, 1, onSub, 0, address, value);
 }
 
 bool ReadCntAdjDirect(Program program, const TBoardInfo& info, TAdjUnit unit, bool subBoard,
@@ -129,39 +118,15 @@ std::vector<uint16_t> CntAdjNewWords(TAdjUnit unit, bool clearAll) {
     return words;
 }
 
-bool WriteCntAdj(Program program, const TBoardInfo& info, TAdjUnit unit, bool subBoard,
-                 bool clearAll, TCntAdjRecords& records, QStringList& memo) {
-    if (!guard(program, info, unit)) return false;
-    memo.clear();
-    const std::vector<uint16_t> words = CntAdjNewWords(unit, clearAll);
-    uint16_t* record = CntAdjWords(records, unit);
-    std::memcpy(record, words.data(), words.size() * 2);
+QStringList CntAdjWriteLines(TAdjUnit unit, const std::vector<uint16_t>& words) {
     QStringList lines;
     for (uint32_t k = 0; k < words.size(); ++k) {
         const uint32_t address = CntAdjAddress(unit, k);
-        const QString line =
-            k < kSignedHeaderWords
-                ? wordLine("Write", address, words[k])
-                : QString::asprintf("Write - [%8.8x] : %8.8x", address, uint32_t(words[k]));
-        if (unit == TAdjUnit::Expansion) {
-            if (!WriteCntAdjWord(program, info.BoardNo, unit, subBoard, address, words[k])) {
-                memo << QString::asprintf("Write - [%8.8x] : Writing Failed: ", address) +
-                            failureText(program, info.BoardNo);
-                return false;
-            }
-            memo << line;
-        } else {
-            lines << line;
-        }
+        lines << (k < kSignedHeaderWords
+                      ? wordLine("Write", address, words[k])
+                      : QString::asprintf("Write - [%8.8x] : %8.8x", address, uint32_t(words[k])));
     }
-    if (unit == TAdjUnit::Main) {
-        if (!QlWriteEepromForCntAdj(info.BoardNo, records.Main.CntAdjEepromVal)) {
-            memo << QStringLiteral("Writing Failed: ") + failureText(program, info.BoardNo);
-            return false;
-        }
-        memo << lines;
-    }
-    return true;
+    return lines;
 }
 
 std::optional<std::vector<uint16_t>> CurrentCntAdjWords(Program program, uint32_t board,

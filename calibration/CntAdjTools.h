@@ -1,9 +1,9 @@
 #pragma once
 
 // The counter-adjustment calibration blocks in a board's EEPROM: their address map and
-// defaults, and the read and write routines of the main window's tools. The routines log
-// line by line into a memo text; a word, block or write that fails is logged as failed,
-// never with stale or unwritten values.
+// defaults, the read routines of the main window's tools and the lines a write shows. The
+// reads log line by line into a memo text; a word or block that fails is logged as failed,
+// never with stale values. Writes go through the guarded writer (calibration/EepromWriter.h).
 
 #include "acquisition/BoardInfo.h"
 #include "board/CntAdjMap.h"
@@ -36,15 +36,11 @@ uint32_t CntAdjWordCount(TAdjUnit unit);
 uint32_t CntAdjAddress(TAdjUnit unit, uint32_t k);
 uint16_t CntAdjDefault(uint32_t k);
 uint16_t* CntAdjWords(TCntAdjRecords& records, TAdjUnit unit);
-// The block's name in backup files.
-QString CntAdjBlockName(TAdjUnit unit);
 
 // One word through the serial-device entries: the main block on the main board, the
 // expansion block on the sub board (subBoard) or else on the main board's device.
 bool ReadCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoard, uint32_t address,
                     uint16_t& value);
-bool WriteCntAdjWord(Program program, uint32_t board, TAdjUnit unit, bool subBoard,
-                     uint32_t address, uint16_t value);
 
 // "Read - ..." lines, word by word. False when the guard fails or a word cannot be read.
 bool ReadCntAdjDirect(Program program, const TBoardInfo& info, TAdjUnit unit, bool subBoard,
@@ -55,9 +51,8 @@ bool ReadCntAdjLibrary(Program program, const TBoardInfo& info, TAdjUnit unit,
                        TCntAdjRecords& records, QStringList& memo);
 // The words a write would put there: the defaults, or zeros.
 std::vector<uint16_t> CntAdjNewWords(TAdjUnit unit, bool clearAll);
-// "Write - ..." lines for what was written. False when the guard fails or a write fails.
-bool WriteCntAdj(Program program, const TBoardInfo& info, TAdjUnit unit, bool subBoard,
-                 bool clearAll, TCntAdjRecords& records, QStringList& memo);
+// "Write - ..." lines for words written.
+QStringList CntAdjWriteLines(TAdjUnit unit, const std::vector<uint16_t>& words);
 
 // The words now in the board's block, read directly; empty when one cannot be read.
 std::optional<std::vector<uint16_t>> CurrentCntAdjWords(Program program, uint32_t board,

@@ -18,6 +18,7 @@
 #include "platform/ChartWidget.h"
 #include "platform/HandOver.h"
 #include "platform/Paths.h"
+#include "registers/EepromWordWrite.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -48,6 +49,7 @@ class TfrmClockSetup;
 class TfrmDOTerm;
 class TfrmRs485Term;
 class TEventObject;
+class TEepromWriter;
 class TfrmReadWriteRegCtr;
 class TfrmReadWriteRegI2C;
 class TfrmRunScript;
@@ -122,6 +124,12 @@ public:
     // The boards as listed, in list order, and those with counter clock outputs.
     TBoardInfo* BoardInfoAt(int listIndex) const;
     TBoardInfo* SelectedBoardInfo() const { return BoardInfoAt(SelectedBoardNo); }
+    // The guarded writer every EEPROM-changing action of the window and its register windows
+    // goes through, reporting in Memo1; and one EEPROM word written through it.
+    TEepromWriter EepromWriter();
+    void WriteEepromWord(int listIndex, uint32_t device, uint8_t side, uint32_t address,
+                         uint16_t value);
+    TEepromWordWrite EepromWordWrite();
     std::vector<std::pair<QString, TBoardInfo*>> FCtrBoardList;
 
     // Auto start (dynamic-signal program), from the settings file.

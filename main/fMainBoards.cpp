@@ -389,5 +389,9 @@ void TfrmMain::btnBoardInfoClick() {
     const auto board = uint32_t(SelectedBoardNo);
     Check(QlGetBoardInfoEx(board, &FMiscInfo));
     if (!EditBoardInfo(FProgram, this, FMiscInfo, !IsOlderModel(info->SpecInfo.ModelNo))) return;
-    Check(isDsa() ? QlSetBoardInfoExDsa(board, FMiscInfo) : QlSetBoardInfoExDaq(board, &FMiscInfo));
+    TBackupWords after;
+    addRecordWords(after, 0, FMiscInfo);
+    EepromWriter().Write(
+        *info, *MakeBlock(FProgram, *info, kBoardInfoBlock, after), after,
+        QStringLiteral("the board information (serial %1)").arg(SerialNoText(FMiscInfo.MainBoard)));
 }

@@ -3,6 +3,8 @@
 #include "main/fMain.h"
 
 #include "calibration/CalToolsPage.h"
+#include "calibration/EepromWriter.h"
+#include "platform/LogView.h"
 #include "platform/Paths.h"
 
 #include <QScrollArea>
@@ -20,4 +22,15 @@ void TfrmMain::buildCalibrationPage() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     PageControl->addTab(scroll, QStringLiteral("Dev"));
+}
+
+TEepromWriter TfrmMain::EepromWriter() {
+    return TEepromWriter(FProgram, this, FDataFolder,
+                         [this](const QString& line) { Memo1->appendPlainText(line); });
+}
+
+void TfrmMain::WriteEepromWord(int listIndex, uint32_t device, uint8_t side, uint32_t address,
+                               uint16_t value) {
+    if (const TBoardInfo* info = BoardInfoAt(listIndex))
+        EepromWriter().WriteWord(*info, device, side, address, value);
 }

@@ -10,6 +10,12 @@
 #include "registers/fRegRW.h"
 #include "registers/fRunScript.h"
 
+TEepromWordWrite TfrmMain::EepromWordWrite() {
+    return [this](int32_t board, uint32_t device, uint8_t side, uint32_t address, uint16_t value) {
+        WriteEepromWord(board, device, side, address, value);
+    };
+}
+
 void TfrmMain::btnReadWriteRegClick() {
     auto* window = new TfrmReadWriteReg(FProgram, this);
     window->FCurrBoardNo = SelectedBoardNo;
@@ -26,14 +32,14 @@ void TfrmMain::btnRunScriptClick() {
 void TfrmMain::btnReadWriteCTRClick() {
     if (!FReadWriteRegCtr)
         FReadWriteRegCtr = new TfrmReadWriteRegCtr(
-            FProgram, [this](bool success) { Check(success); }, this);
+            FProgram, [this](bool success) { Check(success); }, EepromWordWrite(), this);
     FReadWriteRegCtr->FCurrBoardNo = SelectedBoardNo;
     FReadWriteRegCtr->show();
     FReadWriteRegCtr->raise();
 }
 
 void TfrmMain::btnReadWriteI2CClick() {
-    if (!FReadWriteRegI2C) FReadWriteRegI2C = new TfrmReadWriteRegI2C(this);
+    if (!FReadWriteRegI2C) FReadWriteRegI2C = new TfrmReadWriteRegI2C(EepromWordWrite(), this);
     FReadWriteRegI2C->FCurrBoardNo = SelectedBoardNo;
     FReadWriteRegI2C->show();
     FReadWriteRegI2C->raise();

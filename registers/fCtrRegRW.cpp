@@ -33,8 +33,9 @@ const char* const kChipNames[7] = {
 } // namespace
 
 TfrmReadWriteRegCtr::TfrmReadWriteRegCtr(Program program, std::function<void(bool)> check,
-                                         QWidget* parent)
-    : QDialog(parent), FProgram(program), FCheck(std::move(check)) {
+                                         TEepromWordWrite eepromWrite, QWidget* parent)
+    : QDialog(parent), FProgram(program), FCheck(std::move(check)),
+      FEepromWrite(std::move(eepromWrite)) {
     setObjectName(QStringLiteral("frmReadWriteRegCtr"));
     const bool daq = isDaq(program);
     setWindowTitle(daq ? QStringLiteral("I2C Read / Write")
@@ -135,8 +136,6 @@ void TfrmReadWriteRegCtr::WriteI2c() {
     const uint32_t value = HexEntry(txtData) & 0xFFFF;
     const auto board = uint32_t(FCurrBoardNo);
     const auto side = uint8_t(rbSub->isChecked() ? 1 : 0);
-    const bool written =
-        chip == kEepromChip ? QlWriteEepromExDaq(board, 1, side, 0, address, value)
-                            : QlWriteChip(board, kFirstChipNo + uint32_t(chip - 2), address, value);
-    if (!written) notReady();
+    if (chip == kEepromChip) return FEepromWrite(FCurrBoardNo, 1, side, address, uint16_t(value));
+    if (!QlWriteChip(board, kFirstChipNo + uint32_t(chip - 2), address, value)) notReady();
 }

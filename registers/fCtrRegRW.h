@@ -6,6 +6,7 @@
 // counter module's registers (serial device 4).
 
 #include "board/Program.h"
+#include "registers/EepromWordWrite.h"
 #include "registers/RegisterFormat.h"
 
 #include <QDialog>
@@ -21,9 +22,10 @@ class QRadioButton;
 class TfrmReadWriteRegCtr : public QDialog {
     Q_OBJECT
 public:
-    // `check` reports a failed library call as the main window does.
+    // `check` reports a failed library call as the main window does; EEPROM words are written
+    // through `eepromWrite`.
     TfrmReadWriteRegCtr(Program program, std::function<void(bool)> check,
-                        QWidget* parent = nullptr);
+                        TEepromWordWrite eepromWrite, QWidget* parent = nullptr);
 
     int32_t FCurrBoardNo = 0;
 
@@ -56,4 +58,5 @@ private:
 
     const Program FProgram;
     const std::function<void(bool)> FCheck;
+    const TEepromWordWrite FEepromWrite;
 };

@@ -29,7 +29,8 @@ constexpr uint32_t kDeviceMainPort = 2;
 
 } // namespace
 
-TfrmReadWriteRegI2C::TfrmReadWriteRegI2C(QWidget* parent) : QDialog(parent) {
+TfrmReadWriteRegI2C::TfrmReadWriteRegI2C(TEepromWordWrite eepromWrite, QWidget* parent)
+    : QDialog(parent), FEepromWrite(std::move(eepromWrite)) {
     setObjectName(QStringLiteral("frmReadWriteRegI2C"));
     setWindowTitle(QStringLiteral("I2C Read / Write"));
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
@@ -171,7 +172,11 @@ void TfrmReadWriteRegI2C::btnReadClick() {
 void TfrmReadWriteRegI2C::btnWriteClick() {
     const uint32_t address = HexEntry(txtAddr);
     const uint32_t value = HexEntry(txtData);
-    if (!QlWriteEepromExDsa(uint32_t(FCurrBoardNo), DeviceNo(), 0, address, value)) notReady();
+    const uint32_t device = DeviceNo();
+    // The memory devices hold 16-bit words.
+    if (IsEepromDevice(Program::Dsa, device))
+        return FEepromWrite(FCurrBoardNo, device, 0, address, uint16_t(value));
+    if (!QlWriteEepromExDsa(uint32_t(FCurrBoardNo), device, 0, address, value)) notReady();
 }
 
 void TfrmReadWriteRegI2C::btnReadMainPortClick() {

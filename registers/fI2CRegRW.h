@@ -4,6 +4,8 @@
 // board (EEPROMs, the counter module's registers, the PLL, the main port and, on PXI boards,
 // the signal, slot and trigger devices).
 
+#include "registers/EepromWordWrite.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -17,7 +19,8 @@ class QShowEvent;
 class TfrmReadWriteRegI2C : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmReadWriteRegI2C(QWidget* parent = nullptr);
+    // EEPROM words are written through `eepromWrite`.
+    explicit TfrmReadWriteRegI2C(TEepromWordWrite eepromWrite, QWidget* parent = nullptr);
 
     int32_t FCurrBoardNo = 0;
 
@@ -55,4 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    const TEepromWordWrite FEepromWrite;
 };

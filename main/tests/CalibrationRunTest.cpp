@@ -8,7 +8,10 @@
 #include "main/tests/AcquisitionRunSupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <cmath>
@@ -90,13 +93,35 @@ TEST_P(CalibrationRun, CalibrationModeSwitchesTheInputsToTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, CalibrationRun, ::testing::Values(Program::Dsa), programName);
 
-class TriggerLevelRun : public CalibrationRun {};
+class TriggerLevelRun : public CalibrationRun {
+protected:
+    // Yes to the question before a write.
+    static int acceptWrite(QDialog& d) {
+        d.accept();
+        return d.result();
+    }
+    void setLevels(int high, int low, bool ac) {
+        recorder.modalActions.push_back([=](QDialog& d) {
+            auto& dialog = static_cast<TfrmSetupDacDlg&>(d);
+            for (auto [edit, value] : {std::pair{dialog.edTrgHigh, high}, {dialog.edTrgLow, low}}) {
+                edit->setText(QString::number(value));
+                emit edit->textEdited(edit->text());
+            }
+            if (dialog.chkSetAc->isChecked() != ac) dialog.chkSetAc->click();
+            dialog.btnOk->click();
+            return dialog.result();
+        });
+        recorder.modalActions.push_back(acceptWrite); // unused when the levels stay
+        (daq() ? window->FCalTools->btCallDacSetup : window->FCalTools->btSetCntAdj)->click();
+        recorder.modalActions.clear();
+    }
+};
 
 // The DAC dialog's set-all line, applied by OK (set, then the DAC update): the wave on
 // counter 0's pin swings 0 .. 5 V (+-2.5 V AC coupled) and is counted only while it crosses
 // both levels.
 TEST_P(TriggerLevelRun, TheDialogsLevelsDecideWhatACounterCounts) {
-    TfrmMain& w = configureLV();
+    configureLV();
     const struct {
         int high, low;
         bool ac, counts;
@@ -106,24 +131,37 @@ TEST_P(TriggerLevelRun, TheDialogsLevelsDecideWhatACounterCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.high << "/" << c.low << (c.ac ? " AC" : " DC"));
-        recorder.modalActions.push_back([c](QDialog& d) {
-            auto& dialog = static_cast<TfrmSetupDacDlg&>(d);
-            for (auto [edit, value] :
-                 {std::pair{dialog.edTrgHigh, c.high}, {dialog.edTrgLow, c.low}}) {
-                edit->setText(QString::number(value));
-                emit edit->textEdited(edit->text());
-            }
-            if (dialog.chkSetAc->isChecked() != c.ac) dialog.chkSetAc->click();
-            dialog.btnOk->click();
-            return dialog.result();
-        });
-        recorder.yesNoAnswers = {true};
-        (daq() ? w.FCalTools->btCallDacSetup : w.FCalTools->btSetCntAdj)->click();
+        setLevels(c.high, c.low, c.ac);
         recorder.messages.clear();
         showPage(PageCounter);
         run();
         EXPECT_EQ(counterCell(), c.counts ? QString::number(eventsAt(999)) : QString("0"));
     }
+}
+
+// A level that blocks the counter, undone after the program was left and started again: the
+// restore loads the comparators, and the next run counts again.
+TEST_P(TriggerLevelRun, ARestoreAfterARestartLetsTheCounterCountAgain) {
+    const QString backups = QDir(folder.path()).filePath("backups");
+    configureLV().FDataFolder = backups;
+    setLevels(6000, 800, false);
+    showPage(PageCounter);
+    run();
+    ASSERT_EQ(counterCell(), "0");
+
+    window.reset();
+    UnloadBoardLibrary();
+    TfrmMain& w = configureLV();
+    w.FDataFolder = backups;
+    w.lstCardList->setCurrentRow(0);
+    recorder.modalActions.push_back(acceptWrite); // the newest backup, chosen
+    recorder.modalActions.push_back(acceptWrite);
+    w.FCalTools->btRestoreEeprom->click();
+    ASSERT_EQ(w.FCalTools->Memo2->toPlainText().split('\n').last(),
+              "Restore OK: written and read back.");
+    showPage(PageCounter);
+    run();
+    EXPECT_EQ(counterCell(), QString::number(eventsAt(999)));
 }
 
 QL_BOTH_PROGRAMS(TriggerLevelRun);

@@ -59,6 +59,13 @@ protected:
         window.reset();
         UnloadBoardLibrary();
     }
+    // Yes to the question before a write.
+    void confirm() {
+        recorder.modalActions.push_back([](QDialog& d) {
+            d.accept();
+            return d.result();
+        });
+    }
     uint16_t word(uint32_t board, bool expansion, uint32_t address) {
         uint16_t v = 0;
         EXPECT_TRUE(ReadCntAdjWord(
@@ -88,7 +95,7 @@ TEST_P(CalibrationTools, WriteDefDiffThenReadDiffAfterARestart) {
         TCalToolsPage& p = page();
         p.chkSelExpCntAdj->setChecked(c.expansion);
         p.chkClearAll4Diff->setChecked(c.clear);
-        recorder.yesNoAnswers = {true};
+        confirm();
         p.btWriteDacVal->click();
         QStringList lines = memo1();
         ASSERT_EQ(lines.size(), c.expansion ? 134 : 38) << lines.join('\n').toStdString();
@@ -141,49 +148,6 @@ TEST_P(CalibrationTools, ExpansionDialogOpensWithoutTheMainCircuit) {
     EXPECT_EQ(recorder.messages, daq() ? QStringList{} : QStringList{"No EXPANSION BAORD"});
 }
 
-TEST_P(CalibrationTools, AWriteIsAskedBackedUpAndRestorable) {
-    TCalToolsPage& p = page();
-    ASSERT_TRUE(WriteCntAdjWord(program(), 0, TAdjUnit::Main, true, 0x810, 0x1234));
-    const QString before = window->Memo1->toPlainText();
-
-    recorder.yesNoAnswers = {false};
-    p.btWriteDacVal->click();
-    ASSERT_EQ(recorder.messages.size(), 1);
-    EXPECT_TRUE(recorder.messages[0].contains("01010011")) << recorder.messages[0].toStdString();
-    EXPECT_TRUE(recorder.messages[0].contains("0800-084E"));
-    EXPECT_EQ(word(0, false, 0x810), 0x1234) << "No writes nothing";
-    EXPECT_EQ(window->Memo1->toPlainText(), before);
-    EXPECT_FALSE(QDir(backups()).exists());
-
-    recorder.yesNoAnswers = {true};
-    p.btWriteDacVal->click();
-    EXPECT_EQ(word(0, false, 0x810), 15);
-    const QStringList files = QDir(backups()).entryList({"01010011-cntadj-main-*.eeprom"});
-    ASSERT_EQ(files.size(), 1);
-    const QString path = QDir(backups()).filePath(files[0]);
-    EXPECT_TRUE(memo2().last().endsWith(path)) << memo2().join('\n').toStdString();
-    const auto backup = LoadBackup(path);
-    ASSERT_TRUE(backup);
-    ASSERT_EQ(backup->Words.size(), 38u);
-    for (uint32_t k = 0; k < 38; ++k) {
-        EXPECT_EQ(backup->Words[k].first, CntAdjAddress(TAdjUnit::Main, k));
-        EXPECT_EQ(backup->Words[k].second, k == 6 ? 0x1234 : CntAdjDefault(k)) << k;
-    }
-
-    recorder.fileNames = {path};
-    recorder.yesNoAnswers = {true};
-    p.btRestoreEeprom->click();
-    EXPECT_EQ(memo2().last(), "Restore OK: written and read back.");
-    EXPECT_EQ(word(0, false, 0x810), 0x1234);
-
-    page(1);
-    recorder.fileNames = {path};
-    const int asked = int(recorder.messages.size());
-    p.btRestoreEeprom->click();
-    EXPECT_EQ(recorder.messages.mid(asked),
-              QStringList{"The backup is of board 01010011; the selected board is 01010012."});
-}
-
 TEST_P(CalibrationTools, DacDialogSetIsBackedUpAndSentToTheBoard) {
     TCalToolsPage& p = page();
     recorder.modalActions.push_back([](QDialog& d) {
@@ -193,7 +157,7 @@ TEST_P(CalibrationTools, DacDialogSetIsBackedUpAndSentToTheBoard) {
         dialog.btnOk->click();
         return dialog.result();
     });
-    recorder.yesNoAnswers = {true};
+    confirm();
     p.btSetCntAdj->click();
     TQlBoardAdjChannelProp record{};
     ASSERT_TRUE(QlGetAdjChannelProp(0, 0, &record));
@@ -264,48 +228,21 @@ TEST_P(CalibrationTools, ReadTestListsCalibrationAndIdentity) {
 
 TEST_P(CalibrationTools, ClearWritesNeutralValuesAndTheFixedSerial) {
     TCalToolsPage& p = page();
-    recorder.yesNoAnswers = {true};
+    confirm();
     p.btnTestWrite->click();
     QStringList lines = memo2();
-    EXPECT_EQ(lines.first(), "Writing to EEPROM...");
+    EXPECT_TRUE(lines.first().startsWith("Backup of the board in slot"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Writing to EEPROM..."));
     EXPECT_TRUE(lines.contains("Serial No.: 01010001")) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines[lines.size() - 2], "Writing OK.");
-    EXPECT_TRUE(lines.last().startsWith("Backup of board 01010011"));
-    EXPECT_EQ(QDir(backups()).entryList({"01010011-calibration-*.eeprom"}).size(), 1);
+    EXPECT_EQ(lines.last(), "Writing OK.");
+    EXPECT_EQ(QDir(backups()).entryList({"01010011-calibration-identity-*.eeprom"}).size(), 1);
 
     p.btnTestRead->click();
     lines = memo2();
     EXPECT_TRUE(lines.contains(daq() ? "CH0\t1\t0" : "CH0\tGain=1.000000(0x80000) \tOffset=0(0x0)"))
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Serial No.: 0101 0001"));
-
-    // The backup brings back every calibration value and the identity.
-    const QStringList files = QDir(backups()).entryList({"01010011-calibration-*.eeprom"});
-    ASSERT_EQ(files.size(), 1);
-    // The board list still knows the board by the serial it was listed with.
-    const auto backup = LoadBackup(QDir(backups()).filePath(files[0]));
-    ASSERT_TRUE(backup);
-    recorder.fileNames = {QDir(backups()).filePath(files[0])};
-    recorder.yesNoAnswers = {true};
-    p.btRestoreEeprom->click();
-    EXPECT_EQ(memo2().last(), "Restore OK: written and read back.")
-        << memo2().join('\n').toStdString();
-    TQlBoardIdInfo ids{};
-    ASSERT_TRUE(QlGetBoardInfo(0, &ids));
-    EXPECT_EQ(ids.MainBoard.SeqNo, 0x0011);
-    for (const auto& [address, word] : backup->Words) {
-        if (address >= 0x8000 || address % 4 != 0) continue;
-        if (daq()) {
-            daq::TQlChannelCalDac cal{};
-            ASSERT_TRUE(
-                QlGetChannelCalDacDaq(0, address / 0x100, uint8_t(address % 0x100 / 4), &cal));
-            EXPECT_EQ(cal.Reference, word) << address;
-        } else {
-            dsa::TQlChannelCalDac cal{};
-            ASSERT_TRUE(QlGetChannelCalDacDsa(0, address / 0x100, address % 0x100 / 4, &cal));
-            EXPECT_EQ(uint16_t(cal.Offset), word) << address;
-        }
-    }
 }
 
 TEST_P(CalibrationTools, ListingsOfAdjustmentAndSpec) {
@@ -385,11 +322,12 @@ TEST_P(CalibrationReadFaults, AreLoggedAsFailed) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("Read - [00000800] : Reading Failed: "));
 
-    recorder.yesNoAnswers = {true};
+    confirm();
     p.btWriteDacVal->click();
-    EXPECT_EQ(recorder.messages.value(0),
-              "Cannot read the block to back it up; nothing was written.");
-    EXPECT_TRUE(recorder.yesNoAnswers.size() == 1) << "nothing was asked";
+    EXPECT_EQ(recorder.errors.value(0),
+              "Cannot read the cntadj-main block to back it up; nothing was written.");
+    EXPECT_EQ(recorder.modalCount, 0) << "nothing was asked";
+    recorder.modalActions.clear();
 
     p.btnTestRead->click();
     EXPECT_EQ(memo2(), (QStringList{"Reading from EEPROM...", "Reading Failed"}));
@@ -407,30 +345,33 @@ protected:
 
 TEST_P(CalibrationWriteFaults, AreReportedAndLeaveTheIdentity) {
     TCalToolsPage& p = page();
-    recorder.yesNoAnswers = {true, true, true};
-    p.btWriteDacVal->click();
-    QStringList lines = memo1();
-    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].startsWith("Writing Failed: "));
+    const char* const blocks[] = {"cntadj-main", "cntadj-exp"};
+    for (const char* block : blocks) {
+        p.chkSelExpCntAdj->setChecked(QString(block) == "cntadj-exp");
+        recorder.errors.clear();
+        confirm();
+        p.btWriteDacVal->click();
+        ASSERT_EQ(recorder.errors.size(), 1) << block;
+        EXPECT_TRUE(
+            recorder.errors[0].startsWith(QString("Writing the %1 block failed: ").arg(block)))
+            << recorder.errors[0].toStdString();
+        // The failing entry fails the write back too: the user is told where the backup is.
+        EXPECT_TRUE(recorder.errors[0].contains("Writing back what was there failed too"));
+    }
 
-    p.chkSelExpCntAdj->setChecked(true);
-    p.btWriteDacVal->click();
-    lines = memo1();
-    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines[2], "Write - [00000084] : 00000000 - (0)");
-    EXPECT_TRUE(lines[3].startsWith("Write - [00000086] : Writing Failed: "));
-
+    recorder.errors.clear();
+    confirm();
     p.btnTestWrite->click();
-    lines = memo2();
-    EXPECT_EQ(lines[lines.size() - 2], "Writing TIMEOUT.") << lines.join('\n').toStdString();
-    EXPECT_FALSE(lines.contains("Serial No.: 01010001"));
+    ASSERT_EQ(recorder.errors.size(), 1);
+    EXPECT_TRUE(recorder.errors[0].startsWith("Writing the calibration-identity block failed: "));
+    EXPECT_FALSE(memo2().contains("Serial No.: 01010001"));
     TQlBoardIdInfo ids{};
     ASSERT_TRUE(QlGetBoardInfo(0, &ids));
     EXPECT_EQ(ids.MainBoard.SeqNo, 0x0011) << "the identity is not committed before the EEPROM";
 
     if (daq()) {
         // The AI DAC values reach the board, but their store fails: that is reported.
-        recorder.messages.clear();
+        recorder.errors.clear();
         recorder.modalActions.push_back([](QDialog& d) {
             auto& dialog = static_cast<TfrmSetupDacAIDlg&>(d);
             dialog.edDacRef->setText("99");
@@ -438,11 +379,10 @@ TEST_P(CalibrationWriteFaults, AreReportedAndLeaveTheIdentity) {
             dialog.btnOk->click();
             return dialog.result();
         });
-        recorder.yesNoAnswers = {true};
+        confirm();
         p.btSetAIDac0816_5M->click();
-        ASSERT_EQ(recorder.messages.size(), 2) << recorder.messages.join('\n').toStdString();
-        EXPECT_TRUE(recorder.messages[0].contains("01010011"));
-        EXPECT_FALSE(recorder.messages[1].isEmpty()) << "the library's error text";
+        ASSERT_EQ(recorder.errors.size(), 1);
+        EXPECT_TRUE(recorder.errors[0].startsWith("Writing the calibration block failed: "));
     }
 }
 

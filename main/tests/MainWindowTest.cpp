@@ -188,8 +188,13 @@ TEST_P(MainWindow, BoardInfoWritesOnlyWhenConfirmed) {
         dialog.findChild<QPushButton*>("btnOk")->click();
         return dialog.result();
     });
+    // The write itself is asked for, and backed up, first.
+    recorder.modalActions.push_back([](QDialog& d) {
+        d.accept();
+        return d.result();
+    });
     w.btnBoardInfo->click();
-    ASSERT_EQ(recorder.modalCount, 2);
+    ASSERT_EQ(recorder.modalCount, 3);
     ASSERT_TRUE(QlGetBoardInfoEx(2, &after));
     EXPECT_STREQ(after.UserName, "Bench 7");
     EXPECT_EQ(after.MainBoard.SeqNo, 0x1A);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,21 @@ protected:
         sim.writeConfig(kI2cBoards + "[fault]\nentry = " + entry + "\ncode = 775\n");
         ASSERT_TRUE(QlInitialBoards());
     }
+    // EEPROM words go to the guarded writer the main window hands over: here a recorder.
+    struct TWordWrite {
+        int32_t board;
+        uint32_t device;
+        uint8_t side;
+        uint32_t address;
+        uint16_t value;
+        bool operator==(const TWordWrite&) const = default;
+    };
+    std::vector<TWordWrite> eepromWrites;
+    TEepromWordWrite recordWrites() {
+        return [this](int32_t b, uint32_t d, uint8_t s, uint32_t a, uint16_t v) {
+            eepromWrites.push_back({b, d, s, a, v});
+        };
+    }
     void expectMessages(const QStringList& expected) {
         EXPECT_EQ(recorder.messages, expected) << recorder.messages.join(" | ").toStdString();
         recorder.messages.clear();
@@ -32,9 +48,12 @@ class DsaI2cWindow : public I2cWindow {};
 class CtrWindow : public I2cWindow {
 protected:
     std::unique_ptr<TfrmReadWriteRegCtr> open() {
-        auto w = std::make_unique<TfrmReadWriteRegCtr>(program(), [this](bool success) {
-            if (!success) throw BoardError(LastCallFailure(program(), 0)->text);
-        });
+        auto w = std::make_unique<TfrmReadWriteRegCtr>(
+            program(),
+            [this](bool success) {
+                if (!success) throw BoardError(LastCallFailure(program(), 0)->text);
+            },
+            recordWrites());
         w->show();
         return w;
     }
@@ -48,7 +67,7 @@ TEST_P(DsaI2cWindow, OffersTheDevicesTheBoardHasFitted) {
     for (const int32_t board : {0, 1}) {
         SCOPED_TRACE(board);
         const bool pxi = board == 1;
-        TfrmReadWriteRegI2C w;
+        TfrmReadWriteRegI2C w(recordWrites());
         w.FCurrBoardNo = board;
         w.show();
         EXPECT_EQ(w.windowTitle(), "I2C Read / Write");
@@ -62,7 +81,7 @@ TEST_P(DsaI2cWindow, OffersTheDevicesTheBoardHasFitted) {
 }
 
 TEST_P(DsaI2cWindow, ReadsAndWritesEachDeviceInItsWidth) {
-    TfrmReadWriteRegI2C w;
+    TfrmReadWriteRegI2C w(recordWrites());
     w.FCurrBoardNo = 1;
     w.show();
     // The sub board's register device keeps all 32 bits.
@@ -89,6 +108,27 @@ TEST_P(DsaI2cWindow, ReadsAndWritesEachDeviceInItsWidth) {
     EXPECT_EQ(w.txtData->text(), "00000007");
     expectMessages({});
 
+    // The main and sub board's EEPROM words go to the guarded writer, never to the board.
+    const struct {
+        QRadioButton* main;
+        QRadioButton* device;
+        uint32_t number;
+    } memories[] = {{w.rbMain, w.rbEeprom, 0}, {w.rbSub, w.rbEeprom, 3}};
+    for (const auto& m : memories) {
+        m.main->click();
+        m.device->click();
+        uint32_t before = 0;
+        ASSERT_TRUE(QlReadEepromExDsa(1, m.number, 0, 0x20, &before));
+        w.txtAddr->setText("20");
+        w.txtData->setText("1234abcd");
+        eepromWrites.clear();
+        w.btnWrite->click();
+        EXPECT_EQ(eepromWrites, (std::vector<TWordWrite>{{1, m.number, 0, 0x20, 0xabcd}}));
+        uint32_t after = 0;
+        ASSERT_TRUE(QlReadEepromExDsa(1, m.number, 0, 0x20, &after));
+        EXPECT_EQ(after, before);
+    }
+
     failTransfers("QlReadEepromEx");
     w.btnRead->click();
     expectMessages({"EEPROM is not ready"});
@@ -97,7 +137,7 @@ TEST_P(DsaI2cWindow, ReadsAndWritesEachDeviceInItsWidth) {
 TEST_P(DsaI2cWindow, TheMainPortGroupReadsTheFourPorts) {
     for (uint32_t port = 0; port < 4; ++port)
         ASSERT_TRUE(QlWriteEepromExDsa(0, 2, 0, 2 * port, 0x1110 * (port + 1)));
-    TfrmReadWriteRegI2C w;
+    TfrmReadWriteRegI2C w(recordWrites());
     w.show();
     w.rbMainPortCtrl->click();
     EXPECT_FALSE(w.grpMainPort->isHidden());
@@ -124,6 +164,19 @@ TEST_P(DaqCtrWindow, TheDaqI2cWindowReadsChipsAndNeverWritesTheRegisterDevice) {
     uint32_t v = 0;
     ASSERT_TRUE(QlReadEepromExDaq(0, 0, 1, 0, 4, &v));
     EXPECT_EQ(v, 0x12345678u) << "Register writes nothing";
+
+    // EEPROM words of either board go to the guarded writer.
+    for (const uint8_t side : {0, 1}) {
+        (side ? w->rbSub : w->rbMain)->click();
+        w->rbChip[1]->click();
+        w->txtAddr->setText("30");
+        w->txtData->setText("beef");
+        eepromWrites.clear();
+        w->btnWrite->click();
+        EXPECT_EQ(eepromWrites, (std::vector<TWordWrite>{{0, 1, side, 0x30, 0xbeef}}));
+        ASSERT_TRUE(QlReadEepromExDaq(0, 1, side, 0, 0x30, &v));
+        EXPECT_NE(v, 0xbeefu);
+    }
 
     w->rbChip[2]->click(); // temp
     w->txtAddr->setText("0");
