@@ -1,8 +1,10 @@
 #pragma once
 
-// Stands in for the main window that opens a tool window: answers with what the test set and
-// records what the tool asks the main window to do, so a tool is tested on its own.
+// Stands in for the main window that opens a tool window: answers with what the test set,
+// sends settings to the boards through the writers the main window uses, and records what the
+// tool asks of it, so a tool is tested on its own.
 
+#include "acquisition/SettingsWriters.h"
 #include "acquisition/ToolHost.h"
 #include "board/BoardError.h"
 
@@ -26,17 +28,30 @@ public:
     }
     std::vector<TBoardInfo*> BoardObjects() const override { return boards; }
     int32_t SelectedBoard() const override { return selectedBoard; }
-    TBoardInfo* SelectedBoardObject() const override {
-        return selectedBoard >= 0 && size_t(selectedBoard) < boards.size() ? boards[selectedBoard]
-                                                                           : nullptr;
-    }
+    TBoardInfo* SelectedBoardObject() const override { return boardAt(selectedBoard); }
     int32_t GroupBoard() const override { return groupBoard; }
     TChannelTables& ChannelTables() override { return channelTables; }
     const std::vector<std::pair<QString, TBoardInfo*>>& CtrBoardList() const override {
         return ctrBoards;
     }
-    void SendBoardSettings(BoardSetting which) override { sentSettings.push_back(which); }
-    void SendCtrClockOuts() override { ++ctrClockOutsSent; }
+    // The selected board's settings, as the main window sends them.
+    void SendBoardSettings(BoardSetting which) override {
+        sentSettings.push_back(which);
+        TBoardInfo* info = SelectedBoardObject();
+        if (!info) return;
+        const TSettingsTarget target{FProgram,
+                                     uint32_t(selectedBoard),
+                                     *info,
+                                     [this](bool success) { Check(success); },
+                                     useMultiBoard,
+                                     groupBoard,
+                                     boardAt(groupBoard)};
+        WriteBoardSetting(which, target);
+    }
+    void SendCtrClockOuts() override {
+        ++ctrClockOutsSent;
+        WriteCtrClockOuts(FProgram, ctrBoards, [this](bool success) { Check(success); });
+    }
     QString LogFolder() const override { return logFolder; }
     QString DataFolder() const override { return dataFolder; }
     bool UseMultiBoard() const override { return useMultiBoard; }
@@ -63,5 +78,9 @@ public:
     std::array<bool, 3> counterSpareFlags{};
 
 private:
+    TBoardInfo* boardAt(int32_t index) const {
+        return index >= 0 && size_t(index) < boards.size() ? boards[size_t(index)] : nullptr;
+    }
+
     Program FProgram;
 };

@@ -1,3 +1,4 @@
+// Needs the main window: the calibration tools act on its run.
 // What the calibration tools change in a run: the calibration mode set on the "Dev" page
 // switches the analog inputs to the board's reference, and the trigger levels set in the DAC
 // dialog decide whether a counter's comparator passes its input. Expected values come from

@@ -1,3 +1,5 @@
+// Needs the main window: it fills the channel dialog from the board and registers on "&Ok".
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "board/ParamIds.h"

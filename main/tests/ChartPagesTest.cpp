@@ -1,3 +1,5 @@
+// Needs the main window: the chart pages and their series lists are its own.
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "acquisition/BitsToText.h"

@@ -1,3 +1,5 @@
+// Needs the main window: "&Config" reads its fields and shows the rates it gets.
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "board/ParamIds.h"

@@ -1,3 +1,4 @@
+// Needs the main window: the run reads into its counter grid.
 // How many counter columns a run reads: the board delivers a second column for a counter whose
 // sub-counter is selected, and the selection the library holds may differ from the one the
 // channel tables last saw. Under the address sanitizer a read array too small for the

@@ -1,3 +1,4 @@
+// Needs the main window: it lists and registers the dialog's counters and shows the run.
 // The "CTR" page end to end: a counter set up through the dialog, registered by "&Ok",
 // configured and run on the test's clock; the counter grid shows what the substitute's
 // formulas give for that set-up.

@@ -1,3 +1,5 @@
+// Needs the main window: the position monitor starts with its run and shows in it.
+
 #include "main/tests/AcquisitionRunSupport.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// Needs the main window: it registers the dialog's inputs and shows the run.
 // The "DI" page end to end: the width and a bit filter chosen in the dialog reach the
 // library at "&Ok", and a run shows the input word in that width.
 

@@ -1,3 +1,4 @@
+// Needs the main window: it lists the built-in boards and opens the tools on them.
 // The substitute's built-in board set, as a user without a board set of their own meets it:
 // every path that depends on a board's model bits or capabilities is reached on it.
 

@@ -1,3 +1,4 @@
+// Needs the main window: it opens every window whose fields are tried.
 // Enter in a field of any window does the field's own action or nothing: it never presses a
 // button nobody aimed at (starting a reception, a send, an update, a read over typed data, or
 // closing a dialog).

@@ -1,3 +1,5 @@
+// The main window itself: its board list, group, board info, checks, faults and size.
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "board/BoardError.h"

@@ -1,39 +1,23 @@
 #pragma once
 
-// A main window on the substitute boards, with its own board set, state folder and
-// current folder (where the settings file lives), and recorded message boxes.
+// A main window on the substitute boards; the settings file lives in the test's current folder.
 
-#include "board/BoardLibrary.h"
 #include "main/fMain.h"
 #include "platform/Dialogs.h"
 #include "platform/LogView.h"
-#include "tests/DialogRecorder.h"
-#include "tests/ProgramParam.h"
-#include "tests/SimulatorFixture.h"
+#include "tests/WindowTestBase.h"
 
-#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
-class MainWindowTest : public ::testing::TestWithParam<Program> {
+class MainWindowTest : public WindowTestBase {
 protected:
-    explicit MainWindowTest(const std::string& config = {}) : sim(config) {
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(folder.path());
-    }
-    ~MainWindowTest() override {
-        window.reset();
-        UnloadBoardLibrary();
-        QDir::setCurrent(previousFolder);
-    }
-
-    Program program() const { return GetParam(); }
-    bool daq() const { return program() == Program::Daq; }
+    explicit MainWindowTest(const std::string& config = {}) : WindowTestBase(config) {}
+    // The window goes before the board library it uses.
+    ~MainWindowTest() override { window.reset(); }
 
     TfrmMain& open() {
         window = std::make_unique<TfrmMain>(program());
@@ -52,9 +36,5 @@ protected:
         f.write(text);
     }
 
-    SimulatorEnvironment sim;
-    QTemporaryDir folder;
-    QString previousFolder;
-    DialogRecorder recorder;
     std::unique_ptr<TfrmMain> window;
 };

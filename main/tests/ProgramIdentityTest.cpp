@@ -1,3 +1,5 @@
+// Needs no window: it tests what main/ sets where a program starts.
+
 #include "main/ProgramStart.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Needs the main window: runs are configured, started and shown there (loops: acquisition/).
+
 #include "acquisition/ReadThreadLV.h"
 #include "main/tests/AcquisitionRunSupport.h"
 

@@ -1,3 +1,5 @@
+// Needs the main window: runs are configured, started and stopped there.
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "acquisition/ReadThread.h"

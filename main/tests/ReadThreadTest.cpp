@@ -1,3 +1,5 @@
+// Needs the main window: runs are configured, started and shown there (loops: acquisition/).
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "acquisition/BitsToText.h"

@@ -1,3 +1,5 @@
+// Needs the main window: its buttons decide which register windows are new or kept.
+
 #include "main/tests/MainWindowTestSupport.h"
 #include "registers/fCtrRegRW.h"
 #include "registers/fI2CRegRW.h"

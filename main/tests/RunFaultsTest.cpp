@@ -1,3 +1,4 @@
+// Needs the main window: the runs and their controls are its own.
 // Runs that go wrong, or that the user changes under them: each case once crashed, hung,
 // trapped the window or said the wrong thing.
 

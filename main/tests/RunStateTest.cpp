@@ -1,3 +1,4 @@
+// Needs the main window: the run controls are its own.
 // The run state alone decides the run controls: every transition of a run, the ones that
 // failures cause included, shows exactly the controls its state allows, in both programs.
 

@@ -1,3 +1,5 @@
+// Needs the main window: the settings file is the one it reads and writes.
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include <QCheckBox>

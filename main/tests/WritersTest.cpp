@@ -1,3 +1,5 @@
+// Needs the main window: it sends the selected board's settings and rebuilds the group.
+
 #include "main/tests/MainWindowTestSupport.h"
 
 #include "board/ParamIds.h"

@@ -6,6 +6,7 @@
 #include "board/BoardLibrary.h"
 #include "board/ErrorCodes.h"
 #include "board/ParamIds.h"
+#include "tests/ProgramParam.h"
 #include "tests/SimulatorFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,3 @@ protected:
 
     SimulatorEnvironment sim_;
 };
-
-inline std::string programName(const ::testing::TestParamInfo<Program>& info) {
-    return info.param == Program::Daq ? "Daq" : "Dsa";
-}
-
-#define QL_BOTH_PROGRAMS(Suite)                                                                    \
-    INSTANTIATE_TEST_SUITE_P(Programs, Suite, ::testing::Values(Program::Daq, Program::Dsa),       \
-                             programName)

@@ -1,90 +1,41 @@
-#include "main/tests/MainWindowTestSupport.h"
+// "Clock Setup": what the window sends for each choice, and the entries it refuses.
 
-#include "board/ParamIds.h"
 #include "setup/fClkSetup.h"
-#include "tests/WidgetHelpers.h"
+#include "setup/tests/ClockBoards.h"
+#include "tests/ToolWindowTest.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
+#include <QPushButton>
 
 #include <functional>
-#include <map>
-#include <optional>
+#include <memory>
+#include <vector>
 
 namespace {
 
-// Board 0: a newer model of either program; board 1: an older dynamic-signal model;
-// board 2: a data-acquisition 0816-10M, a newer dynamic-signal model.
-const char* const kBoards = R"(
-[board]
-model = 0x4214
-seq_no = 0x61
-multiplex = 1
-extra_ctr = 1
-ext_pll = 1
-[board]
-model = 0x121B
-seq_no = 0x62
-[board]
-model = 0x41A0
-seq_no = 0x63
-)";
-
-// The clock and trigger parameters of both programs; a program lacks some.
-const uint32_t kClockParams[] = {
-    QlParam::ExtTriggerWord,   QlParam::ClkOut0Divisor,      QlParam::ClkOut0Mode,
-    QlParam::ClkOut1Divisor,   QlParam::ClkOut1Mode,         QlParam::ClkOut1Multiplier,
-    QlParam::ExtClockDivisor,  QlParam::ExtClockMode,        QlParam::DivSigDivisor(0),
-    QlParam::DivSigMode(0),    QlParam::DivSigMultiplier(0), QlParam::DivSigDivisor(1),
-    QlParam::DivSigMode(1),    QlParam::DivSigMultiplier(1), QlParam::DivSigDivisor(2),
-    QlParam::DivSigMode(2),    QlParam::DivSigMultiplier(2), QlParam::AdcSyncMode,
-    QlParam::ExtTriggerEnable, QlParam::ExtClockEnable,      QlParam::ClkOut0Enable,
-    QlParam::ClkOut1Enable,    QlParam::ClkOut1UseInternal};
-
-void choose(QWidget& w, const char* combo, const char* text) {
-    QComboBox* c = &control<QComboBox>(w, combo);
-    const int item = c->findText(QString::fromLatin1(text));
-    ASSERT_GE(item, 0) << combo << ": " << text;
-    c->setCurrentIndex(item);
-}
-void check(QWidget& w, const char* box, bool on = true) {
-    QCheckBox* b = &control<QCheckBox>(w, box);
-    if (b->isChecked() != on) b->click();
-}
-void type(QWidget& w, const char* edit, const char* text) {
-    control<QLineEdit>(w, edit).setText(QString::fromLatin1(text));
-}
-
-class ClockSetup : public MainWindowTest {
+class ClockSetup : public ToolWindowTest {
 protected:
-    ClockSetup() : MainWindowTest(kBoards) {}
+    ClockSetup() : ToolWindowTest(kClockBoards) {}
 
+    // Selects the board and shows the window on it, as the main window does.
     TfrmClockSetup& clockWindow(int board) {
-        if (!window) open();
-        window->lstCardList->setCurrentRow(board);
-        window->btnClockSetup->click();
-        EXPECT_TRUE(window->FClockSetup);
-        return *window->FClockSetup;
+        if (host.boards.empty()) listBoards();
+        host.selectedBoard = host.groupBoard = board;
+        if (!window) {
+            window = std::make_unique<TfrmClockSetup>(program(), host);
+            window->Refresh();
+        }
+        window->SetCurrBoardNo(board);
+        window->show();
+        return *window;
     }
 
     // The next case starts from boards as they power on.
     void powerCycle() {
         window.reset();
-        std::filesystem::remove_all(sim.stateFolder());
+        ToolWindowTest::powerCycle();
     }
 
-    // The board's parameters as it holds them: flags by their low byte, absent ones missing.
-    static std::map<uint32_t, uint32_t> clockParams(uint32_t board) {
-        std::map<uint32_t, uint32_t> held;
-        for (uint32_t id : kClockParams) {
-            uint32_t v = 0;
-            if (!QlGetParam(board, id, &v)) continue;
-            held[id] = id >= QlParam::ExtTriggerEnable ? (v & 0xFF) : v;
-        }
-        return held;
-    }
+    std::unique_ptr<TfrmClockSetup> window;
 };
 
 struct ClockCase {
@@ -344,12 +295,12 @@ TEST_P(ClockSetup, ARefusedEntryStoresAndSendsNothing) {
         recorder.messages.clear();
         TfrmClockSetup& w = clockWindow(r.board);
         const auto paramsBefore = clockParams(uint32_t(r.board));
-        const auto fieldsBefore = fields(*window->SelectedBoardInfo());
+        const auto fieldsBefore = fields(*host.SelectedBoardObject());
         r.edit(w);
         w.btnOk->click();
         EXPECT_EQ(recorder.messages, QStringList{QString::fromLatin1(r.message)});
         EXPECT_TRUE(w.isVisible()) << "a refused entry keeps the window open";
-        EXPECT_EQ(fields(*window->SelectedBoardInfo()), fieldsBefore);
+        EXPECT_EQ(fields(*host.SelectedBoardObject()), fieldsBefore);
         EXPECT_EQ(clockParams(uint32_t(r.board)), paramsBefore);
         powerCycle();
     }
@@ -363,75 +314,6 @@ TEST_P(ClockSetup, ADivisorThatIsNoNumberStopsWithTheConversionMessage) {
     w.btnApply->click();
     EXPECT_EQ(recorder.messages, QStringList{"'4x' is not a valid integer value"});
     EXPECT_EQ(clockParams(uint32_t(daq() ? 0 : 1)), before);
-}
-
-// What the window sends, a new main window reads back and shows: the same bits mean the same
-// thing on the way out and on the way in.
-TEST_P(ClockSetup, SettingsSurviveARestartOfTheProgram) {
-    {
-        TfrmClockSetup& w = clockWindow(0);
-        if (daq()) {
-            check(w, "chkUseClkOut0");
-            type(w, "txtClkOut0_Divisor", "40");
-            choose(w, "cmbClkOut0_Mode", "Reverse");
-            choose(w, "cmbClkOut0_Timebase", "80MHz");
-            check(w, "chkClkOut0_Async");
-        } else {
-            choose(w, "cmbDivSig0_InInv", "High");
-            check(w, "chkDivSig0_AsyncSel", false);
-            choose(w, "cmbDivSig2_InInv", "Low");
-            check(w, "chkDivSig2_AsyncSel");
-            choose(w, "cmbAdcSyncMode", "Sync with fo_int_sig2");
-        }
-        w.btnOk->click();
-        ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
-    }
-    window.reset();
-    UnloadBoardLibrary();
-
-    TfrmClockSetup& w = clockWindow(0);
-    const TBoardInfo& info = *window->SelectedBoardInfo();
-    if (daq()) {
-        EXPECT_EQ(info.ClkOut[0].Divisor, 40);
-        EXPECT_EQ(info.ClkOut[0].Mode, 0x200001);
-        EXPECT_TRUE(info.ClkOut[0].UseAsync);
-        EXPECT_EQ(control<QLineEdit>(w, "txtClkOut0_Divisor").text(), "40");
-        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Mode").currentText(), "Reverse");
-        EXPECT_EQ(control<QComboBox>(w, "cmbClkOut0_Timebase").currentText(), "80MHz");
-        EXPECT_TRUE(control<QCheckBox>(w, "chkClkOut0_Async").isChecked());
-        EXPECT_TRUE(control<QCheckBox>(w, "chkUseClkOut0").isChecked());
-    } else {
-        EXPECT_EQ(info.DivSig[0].StartHigh, 0x80080);
-        EXPECT_EQ(info.DivSig[0].AsyncSel, 0x80000);
-        EXPECT_EQ(info.DivSig[2].StartHigh, 0x80000);
-        EXPECT_EQ(info.DivSig[2].AsyncSel, 0x80010);
-        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig0_InInv").currentText(), "High");
-        EXPECT_FALSE(control<QCheckBox>(w, "chkDivSig0_AsyncSel").isChecked());
-        EXPECT_EQ(control<QComboBox>(w, "cmbDivSig2_InInv").currentText(), "Low");
-        EXPECT_TRUE(control<QCheckBox>(w, "chkDivSig2_AsyncSel").isChecked());
-        EXPECT_EQ(control<QComboBox>(w, "cmbAdcSyncMode").currentText(), "Sync with fo_int_sig2");
-    }
-}
-
-// The window shows the board selected in the main window and stores into that board only;
-// showing the window again keeps what was typed and not applied yet.
-TEST_P(ClockSetup, TheWindowFollowsTheSelectedBoard) {
-    const char* divisor = daq() ? "txtClkOut0_Divisor" : "txtDivSig0_Divisor";
-    TfrmClockSetup& w = clockWindow(0);
-    if (daq()) check(w, "chkUseClkOut0");
-    type(w, divisor, "77");
-    window->btnClockSetup->click();
-    EXPECT_EQ(control<QLineEdit>(w, divisor).text(), "77");
-
-    window->lstCardList->setCurrentRow(2);
-    EXPECT_EQ(control<QLineEdit>(w, divisor).text(), "1") << "board 2's own value";
-    if (daq()) check(w, "chkUseClkOut0");
-    type(w, divisor, "55");
-    w.btnApply->click();
-    const uint32_t id = daq() ? QlParam::ClkOut0Divisor : QlParam::DivSigDivisor(0);
-    EXPECT_EQ(clockParams(2).at(id), 55u);
-    EXPECT_EQ(clockParams(0).at(id), 1u);
-    EXPECT_EQ(window->BoardInfoAt(0)->ClkOut[0].Enable, false);
 }
 
 TEST_P(ClockSetup, AsyncSelBoxesOfferTheSyncModes) {

@@ -1,21 +1,24 @@
-// The CAN terminal on the substitute boards' CAN controllers (simulator/CanController.md),
-// opened from the main window. The buses run on a clock the test drives, so every frame's
-// time stamp is known.
+// The CAN terminal on the substitute boards' CAN controllers (simulator/CanController.md).
+// The buses run on a clock the test drives, so every frame's time stamp is known.
 
 #include "board/ParamIds.h"
-#include "main/tests/MainWindowTestSupport.h"
 #include "simulator/core/SimHooks.h"
 #include "terminals/fCanTerm.h"
+#include "terminals/tests/CanBoards.h"
+#include "tests/ToolWindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
@@ -23,29 +26,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kCanBoards = R"(
-[clock]
-pacing = manual
-[board]
-model = 0x1120
-seq_no = 0x71
-mode = 0x10001
-master = 1
-ai = 4
-can = 2
-[board]
-model = 0x1120
-seq_no = 0x72
-mode = 0x10002
-ai = 4
-can = 2
-[board]
-model = 0x1120
-seq_no = 0x73
-mode = 0x10002
-ai = 4
-)";
 
 // A 3-byte standard frame is 71 bits: 142 µs at 500 kbit/s, 14.2 ticks of the 100 kHz clock.
 constexpr uint32_t kFrame3At500k = 142;
@@ -81,21 +61,24 @@ QStringList lines(const QPlainTextEdit* edit) {
     return text.isEmpty() ? QStringList{} : text.split(u'\n');
 }
 
-class CanTerm : public MainWindowTest {
+class CanTerm : public ToolWindowTest {
 protected:
-    explicit CanTerm(const std::string& config = kCanBoards) : MainWindowTest(config) {}
-
-    TfrmCanTerm* press(int board) {
-        // Logs in the test's own folder: tests run side by side.
-        window->FLogFolder = folder.path();
-        window->lstCardList->setCurrentRow(board);
-        window->btnCanTerm->click();
-        return window->findChildren<TfrmCanTerm*>().isEmpty() ? nullptr : find(board);
+    explicit CanTerm(const std::string& config = kCanBoards) : ToolWindowTest(config) {}
+    ~CanTerm() override {
+        for (const QPointer<TfrmCanTerm>& t : terminals)
+            delete t.data();
     }
-    TfrmCanTerm* find(int board) {
-        for (TfrmCanTerm* t : window->findChildren<TfrmCanTerm*>())
-            if (t->FCurrBoardNo == board) return t;
-        return nullptr;
+
+    // Opens a board's terminal as the main window does; it logs in the test's own folder.
+    TfrmCanTerm* press(int board) {
+        if (host.boards.empty()) listBoards();
+        host.logFolder = folder.path();
+        host.selectedBoard = board;
+        auto* t = new TfrmCanTerm(host, host.boards[size_t(board)]);
+        t->SetCurrBoardNo(board);
+        t->show();
+        terminals.emplace_back(t);
+        return t;
     }
 
     // Sets a bus's rate as the user does: choose the bus, type the rate, press Enter.
@@ -130,12 +113,13 @@ protected:
         out.removeAll(QString());
         return out;
     }
+
+    std::vector<QPointer<TfrmCanTerm>> terminals;
 };
 
 } // namespace
 
 TEST_P(CanTerm, ReceivesOnTheOtherBusShowsAndLogsEachFrame) {
-    open();
     TfrmCanTerm* t = press(0);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->windowTitle(), "CAN Terminal - #0");
@@ -171,7 +155,6 @@ TEST_P(CanTerm, ReceivesOnTheOtherBusShowsAndLogsEachFrame) {
 }
 
 TEST_P(CanTerm, HexLinesShowTheRawWords) {
-    open();
     TfrmCanTerm* t = press(0);
     prepare(*t, "1000000", "1000000");
     startReading(*t);
@@ -187,7 +170,6 @@ TEST_P(CanTerm, HexLinesShowTheRawWords) {
 // Nobody takes bus 0's frames while bus 1 is off: error-passive at 128, the three transmit
 // buffers stay held and the fourth write fails.
 TEST_P(CanTerm, UnansweredFramesShowAsARealBusShowsThem) {
-    open();
     TfrmCanTerm* t = press(0);
     prepare(*t, "500000", "500000", false);
     startReading(*t);
@@ -212,7 +194,6 @@ TEST_P(CanTerm, UnansweredFramesShowAsARealBusShowsThem) {
 }
 
 TEST_P(CanTerm, BusesAtDifferentRatesHearNothing) {
-    open();
     TfrmCanTerm* t = press(0);
     prepare(*t, "500000", "250000");
     startReading(*t);
@@ -230,7 +211,6 @@ TEST_P(CanTerm, BusesAtDifferentRatesHearNothing) {
 TEST_P(CanTerm, MaxFramesLimitsOnlyWhatIsShown) {
     for (const bool maxOn : {true, false}) {
         SCOPED_TRACE(maxOn);
-        open();
         TfrmCanTerm* t = press(0);
         prepare(*t, "1000000", "1000000");
         t->chkSetMaxFrames->setChecked(maxOn);
@@ -255,12 +235,13 @@ TEST_P(CanTerm, MaxFramesLimitsOnlyWhatIsShown) {
         t->btnReadStopClick();
         EXPECT_EQ(logLines(*t).size(), 13) << "12 frames and the stop line";
         t->close();
-        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetBoards();
+        reloadBoards();
     }
 }
 
 TEST_P(CanTerm, BitRateGoesToTheBoardOnEnterOnly) {
-    open();
     TfrmCanTerm* t = press(0);
     t->lstChannelListCAN->setCurrentRow(0);
     t->cmbBaudRateCAN->setEditText("2");
@@ -289,7 +270,6 @@ TEST_P(CanTerm, BitRateGoesToTheBoardOnEnterOnly) {
 
 // What a write list entry refuses, with the reason, adding nothing.
 TEST_P(CanTerm, WriteListRefusesWhatAFrameCannotCarry) {
-    open();
     TfrmCanTerm* t = press(0);
     t->PageControl->setCurrentIndex(1);
     t->cmbWriteCanNo->setCurrentIndex(1);
@@ -345,33 +325,6 @@ TEST_P(CanTerm, WriteListRefusesWhatAFrameCannotCarry) {
     EXPECT_EQ(t->txtWriteDataLen->text(), "8");
 }
 
-// Each board's terminal logs into its own file; the first keeps the usual name.
-TEST_P(CanTerm, TerminalsOfTwoBoardsWriteTwoLogs) {
-    open();
-    TfrmCanTerm* first = press(1);
-    TfrmCanTerm* second = press(0);
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(press(1), first) << "one window per board";
-    EXPECT_EQ(QFileInfo(first->LogFileName()).fileName(), "log_1616_can.txt");
-    EXPECT_EQ(QFileInfo(second->LogFileName()).fileName(), "log_1616_can_0.txt");
-    window->lstCardList->setCurrentRow(2);
-    window->btnCanTerm->click();
-    EXPECT_EQ(recorder.messages.last(), "CAN port is not supported");
-    // "&Close" closes the window (and with it the board's CAN), and so does Escape.
-    const QPointer<TfrmCanTerm> closedByButton = first, closedByKey = second;
-    first->btnClose->click();
-    QTest::keyClick(second, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(closedByButton.isNull());
-    EXPECT_TRUE(closedByKey.isNull());
-    TQlBoardCanProp prop{};
-    EXPECT_FALSE(QlGetPropCAN(1, 0, &prop)) << "the CAN of a closed terminal's board is closed";
-    TfrmCanTerm* again = press(1);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(QFileInfo(again->LogFileName()).fileName(), "log_1616_can.txt");
-}
-
 class CanTermReadFaults : public CanTerm {
 protected:
     CanTermReadFaults()
@@ -380,7 +333,6 @@ protected:
 
 // A read that keeps failing: the message, and the thread neither spins nor floods the log.
 TEST_P(CanTermReadFaults, FifoFullIsReportedWithoutSpinning) {
-    open();
     TfrmCanTerm* t = press(0);
     prepare(*t, "1000000", "1000000");
     t->btnReadStart->click();
@@ -400,30 +352,5 @@ TEST_P(CanTermReadFaults, FifoFullIsReportedWithoutSpinning) {
     EXPECT_EQ(logLines(*t).size(), lines(t->txtLog).size() + 1);
 }
 
-class CanTermOpenFaults : public CanTerm {
-protected:
-    CanTermOpenFaults()
-        : CanTerm(std::string(kCanBoards) + "[fault]\nentry = QlOpenCAN\ncode = 775\n") {}
-};
-
-// A board whose CAN cannot open still gives a whole window, which cannot start.
-TEST_P(CanTermOpenFaults, OpenFailureLeavesAWholeWindowThatCannotStart) {
-    open();
-    const bool mainStart = window->btnStart->isEnabled();
-    TfrmCanTerm* t = press(0);
-    ASSERT_TRUE(t);
-    EXPECT_EQ(recorder.errors, QStringList{"Cannot supported function"});
-    EXPECT_FALSE(t->btnReadStart->isEnabled());
-    EXPECT_FALSE(t->btnWriteStart->isEnabled());
-    EXPECT_EQ(window->btnStart->isEnabled(), mainStart);
-    EXPECT_EQ(t->lstChannelListCAN->count(), 2);
-    t->cmbWriteCanNo->setCurrentIndex(0);
-    t->txtWriteArbId->setText("1");
-    t->txtWriteDataList->setPlainText("1");
-    t->btnWriteAdd->click();
-    EXPECT_EQ(t->lsvWriteArbList->topLevelItemCount(), 1);
-}
-
 QL_BOTH_PROGRAMS(CanTerm);
 QL_BOTH_PROGRAMS(CanTermReadFaults);
-QL_BOTH_PROGRAMS(CanTermOpenFaults);

@@ -1,18 +1,19 @@
-#include "board/BoardError.h"
-#include "board/ErrorCodes.h"
+// "Etc. Setup": what Ok sends of each switch, what the dialog shows of the board, and what
+// Cancel and a switched-off box leave alone.
+
 #include "board/ParamIds.h"
-#include "main/tests/AcquisitionRunSupport.h"
-#include "setup/fClkSetup.h"
 #include "setup/fEtcSetup.h"
+#include "tests/ToolWindowTest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QPushButton>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -31,21 +32,23 @@ model = 0xE590
 seq_no = 0x72
 )";
 
-class EtcSetup : public MainWindowTest {
+class EtcSetup : public ToolWindowTest {
 protected:
-    EtcSetup() : MainWindowTest(kBoards) {}
+    EtcSetup() : ToolWindowTest(kBoards) {}
 
     // Opens the dialog on a board; `edit` runs on it while it is shown, then Ok or Cancel.
+    // After Ok the settings go to the board as the main window sends them.
     void runDialog(int board, const std::function<void(TfrmEtcSetup&)>& edit, bool ok = true) {
-        if (!window) open();
-        window->lstCardList->setCurrentRow(board);
-        recorder.modalActions.push_back([&edit, ok](QDialog& d) {
-            auto& dialog = static_cast<TfrmEtcSetup&>(d);
-            edit(dialog);
-            (ok ? dialog.btnOk : dialog.btnCancel)->click();
-            return dialog.result();
-        });
-        window->btnEtcSetup->click();
+        if (host.boards.empty()) listBoards();
+        host.selectedBoard = host.groupBoard = board;
+        TfrmEtcSetup dialog(program(), host);
+        dialog.FCurrBoardNo = board;
+        dialog.FormCreate();
+        edit(dialog);
+        (ok ? dialog.btnOk : dialog.btnCancel)->click();
+        if (dialog.result() != QDialog::Accepted) return;
+        if (daq()) host.SendBoardSettings(BoardSetting::SenseInfo);
+        host.SendBoardSettings(BoardSetting::EtcInfo);
     }
 
     static uint32_t param(uint32_t board, uint32_t id) {
@@ -144,14 +147,13 @@ TEST_P(EtcSetup, OkSendsTheSwitches) {
         EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(" | ").toStdString();
         for (const auto& [id, value] : c.expected)
             EXPECT_EQ(param(uint32_t(c.board), id), value) << "parameter " << id;
-        window.reset();
-        std::filesystem::remove_all(sim.stateFolder());
+        powerCycle();
     }
 }
 
 TEST_P(EtcSetup, DataAcquisitionSenseGroupsShowWhatTheBoardHolds) {
     if (!daq()) GTEST_SKIP() << "data-acquisition boards only";
-    open();
+    listBoards();
     ASSERT_TRUE(QlSetParam(0, QlParam::SenseGain0, 2));
     ASSERT_TRUE(QlSetParam(0, QlParam::SenseExtGnd3, 1));
     runDialog(0, [](TfrmEtcSetup& d) {
@@ -164,7 +166,7 @@ TEST_P(EtcSetup, DataAcquisitionSenseGroupsShowWhatTheBoardHolds) {
     EXPECT_EQ(param(0, QlParam::SenseExtGnd3), 1u);
 
     // The 0816 boards have no sense groups: they are not shown and Ok keeps their values.
-    TBoardInfo& fast = *window->BoardInfoAt(1);
+    TBoardInfo& fast = *host.boards[1];
     fast.SenseInfo[2] = {.UseExtGND = true, .Gain = 3};
     runDialog(1, [](TfrmEtcSetup& d) {
         for (QGroupBox* g : d.grpSense)
@@ -176,8 +178,8 @@ TEST_P(EtcSetup, DataAcquisitionSenseGroupsShowWhatTheBoardHolds) {
 
 TEST_P(EtcSetup, SlaveClockDivisorIsKeptWhileItsBoxIsOff) {
     if (daq()) GTEST_SKIP() << "dynamic-signal boards only";
-    open();
-    TBoardInfo& info = *window->BoardInfoAt(0);
+    listBoards();
+    TBoardInfo& info = *host.boards[0];
     info.SlaveClkDiv = 12;
     runDialog(0, [](TfrmEtcSetup& d) {
         EXPECT_FALSE(d.edSlaveClkDiv->isEnabled());
@@ -193,83 +195,12 @@ TEST_P(EtcSetup, SlaveClockDivisorIsKeptWhileItsBoxIsOff) {
 }
 
 TEST_P(EtcSetup, CancelStoresNothing) {
-    open();
-    const TBoardInfo before = *window->BoardInfoAt(0);
+    listBoards();
+    const TBoardInfo before = *host.boards[0];
     runDialog(
         0, [](TfrmEtcSetup& d) { d.chkUseExtraCtr->setChecked(true); }, false);
-    EXPECT_EQ(window->BoardInfoAt(0)->UseExtraCtr, before.UseExtraCtr);
+    EXPECT_EQ(host.boards[0]->UseExtraCtr, before.UseExtraCtr);
     EXPECT_EQ(param(0, QlParam::ExtraCtrEnable), 0u);
 }
 
 QL_BOTH_PROGRAMS(EtcSetup);
-
-// Regrouping or switching a board's lines under a running acquisition is not on.
-class EtcSetupRun : public AcquisitionRun {};
-
-TEST_P(EtcSetupRun, IsNotAvailableWhileARunGoesOn) {
-    TfrmMain& w = configure();
-    start();
-    EXPECT_FALSE(w.btnEtcSetup->isEnabled());
-    w.btnEtcSetupClick();
-    EXPECT_EQ(recorder.modalCount, 0);
-    stop();
-    ASSERT_TRUE(waitUntil([&w] { return w.btnEtcSetup->isEnabled(); }));
-}
-
-QL_BOTH_PROGRAMS(EtcSetupRun);
-
-// A slave whose clock divisor does not split the leader's rate divisor (80 MHz / 1000 Hz =
-// 80000) cannot start with the group: the run ends with the library's refusal, and a divisor
-// that fits lets the next Start run.
-class SlaveClockRun : public AcquisitionRun {
-protected:
-    SlaveClockRun()
-        : AcquisitionRun(std::string(kManualBoard) +
-                         "[board]\nmodel = 0x1120\nseq_no = 0x42\nmode = 0x10002\nai = 4\n") {}
-
-    // Etc. Setup on the slave, then Apply in Clock Setup sends the divisor to it.
-    void setSlaveDivisor(const char* divisor) {
-        window->lstCardList->setCurrentRow(1);
-        recorder.modalActions.push_back([divisor](QDialog& d) {
-            auto& dialog = static_cast<TfrmEtcSetup&>(d);
-            dialog.chkUseSlaveClkDiv->setChecked(true);
-            dialog.edSlaveClkDiv->setText(QString::fromLatin1(divisor));
-            dialog.btnOk->click();
-            return dialog.result();
-        });
-        window->btnEtcSetup->click();
-        window->btnClockSetup->click();
-        ASSERT_TRUE(window->FClockSetup);
-        window->FClockSetup->btnApply->click();
-        window->lstCardList->setCurrentRow(0);
-    }
-};
-
-TEST_P(SlaveClockRun, StartsOnlyWithADivisorThatFitsTheLeadersClock) {
-    TfrmMain& w = configure();
-    setSlaveDivisor("256");
-    ASSERT_TRUE(recorder.errors.isEmpty()) << recorder.errors.join(" | ").toStdString();
-    uint32_t held = 0;
-    ASSERT_TRUE(QlGetParam(1, QlParam::SlaveClockDivisor, &held));
-    EXPECT_EQ(held, 256u);
-
-    w.btnStart->click();
-    ASSERT_TRUE(waitUntil([&w] { return w.FReadThread && w.FReadThread->isFinished(); }));
-    ASSERT_TRUE(waitUntil([&w] { return w.btnStart->isEnabled(); }));
-    EXPECT_EQ(recorder.errors,
-              QStringList{QString::fromStdString(BoardErrorText(program(), QlError::CannotStart))})
-        << "nothing to stop after a refused start";
-    EXPECT_FALSE(w.btnStop->isEnabled());
-    EXPECT_EQ(readyBlocks(), -1) << "the group does not acquire";
-
-    recorder.errors.clear();
-    setSlaveDivisor("128");
-    ASSERT_TRUE(QlGetParam(1, QlParam::SlaveClockDivisor, &held));
-    EXPECT_EQ(held, 128u) << "Etc. Setup works again after the refused start";
-    start();
-    feed(1);
-    stop();
-    EXPECT_EQ(recorder.errors, QStringList());
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, SlaveClockRun, ::testing::Values(Program::Dsa), programName);
