@@ -41,15 +41,21 @@ TfrmBringUp::TfrmBringUp(Program program, uint32_t selected, std::vector<uint32_
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setMinimumSize(640, 240);
 
+    // What to test and by which limits on one row, the run's buttons on the next, so the
+    // window stays narrow at large scaling.
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(rbSelectedBoard);
+    choices->addWidget(rbAllBoards);
+    choices->addStretch(1);
+    choices->addWidget(btnLimits);
+    choices->addWidget(lblLimits);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(rbSelectedBoard);
-    buttons->addWidget(rbAllBoards);
-    buttons->addWidget(btnLimits);
-    buttons->addWidget(lblLimits, 1);
+    buttons->addStretch(1);
     buttons->addWidget(btnStartTest);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
     layout->addLayout(buttons);
     layout->addWidget(lblCheck);
     layout->addWidget(pbProgress);
