@@ -17,6 +17,11 @@ seq_no = 0x31
 [board]
 model = 0x1210
 seq_no = 0x32
+ctr = 2
+di = 1
+dio_out = 1
+can = 2
+rs485 = 1
 [fault]
 entry = QlWriteDwordEx
 board = 1
