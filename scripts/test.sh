@@ -11,5 +11,7 @@ presets=("$@")
 for preset in "${presets[@]}"; do
   echo "== $preset"
   bash scripts/build.sh "$preset"
-  ctest --preset "$preset" -j "$(nproc)" --timeout 600
+  # Many tests spend their time waiting on timers and on the substitute boards' real-time
+  # pace, so two tests per processor keep the processors busy.
+  ctest --preset "$preset" -j "$((2 * $(nproc)))" --timeout 600
 done
