@@ -1,8 +1,9 @@
 #pragma once
 
-// What tests of windows share: finding a control by its form name, and a default locale
-// that holds for one scope only.
+// What tests of windows share: finding a control by its form name, typing into an edit, and a
+// default locale that holds for one scope only.
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,10 @@ template <class T> T& control(const QWidget& window, const char* name) {
     T* c = window.findChild<T*>(QString::fromLatin1(name));
     if (!c) throw std::runtime_error(std::string("no control ") + name);
     return *c;
+}
+
+inline void type(QWidget& window, const char* edit, const char* text) {
+    control<QLineEdit>(window, edit).setText(QString::fromLatin1(text));
 }
 
 // Number forms depend on the locale; a test that cares sets its own for a scope and leaves

@@ -20,7 +20,7 @@ namespace {
 
 // Board 0 has both circuits (and, on the dynamic-signal library, the variant bit); board 1
 // the expansion module on the data-acquisition library only; board 2 none.
-const std::string kBoards = R"(
+const std::string kCalibrationBoards = R"(
 [board]
 model = 0x4190
 seq_no = 0x0011
@@ -42,7 +42,8 @@ ai = 4
 
 class CalibrationTools : public MainWindowTest {
 protected:
-    explicit CalibrationTools(const std::string& extra = {}) : MainWindowTest(kBoards + extra) {}
+    explicit CalibrationTools(const std::string& extra = {})
+        : MainWindowTest(kCalibrationBoards + extra) {}
 
     TCalToolsPage& page(int board = 0) {
         if (!window) {

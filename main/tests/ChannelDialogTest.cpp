@@ -22,7 +22,7 @@ namespace {
 
 // Board 0: 16 inputs, channels 0..7 paired with 8..15 (data-acquisition) or with input
 // amplifiers (dynamic-signal), counter clock outputs. Board 1: 8 plain inputs.
-const std::string kBoards = R"(
+const std::string kChannelBoards = R"(
 [board]
 model = 0x1120
 seq_no = 1
@@ -61,10 +61,6 @@ void choose(QDialog& d, const char* combo, int item) {
     control<QComboBox>(d, combo).setCurrentIndex(item);
 }
 
-void type(QDialog& d, const char* edit, const QString& text) {
-    control<QLineEdit>(d, edit).setText(text);
-}
-
 QString text(QDialog& d, const char* edit) {
     return control<QLineEdit>(d, edit).text();
 }
@@ -83,7 +79,7 @@ std::vector<int> tickedRows(QDialog& d) {
 
 class ChannelDialog : public MainWindowTest {
 protected:
-    ChannelDialog() : MainWindowTest(kBoards) {}
+    ChannelDialog() : MainWindowTest(kChannelBoards) {}
 
     uint32_t board() const { return uint32_t(window->SyncBoardNo); }
     // The data-acquisition program groups every board by default, so board 1's inputs
@@ -335,7 +331,7 @@ TEST_P(ChannelDialog, SetGainAllChannelsWritesEveryChannelTickedOrNot) {
 // The immediate writes differ in one call: only "&Apply Selected CH." asks the board to take
 // the properties over, which a failing update entry makes visible.
 TEST_P(ChannelDialog, OnlyApplySelectedAsksTheBoardToTakeOverAtOnce) {
-    sim.writeConfig(kBoards + "[fault]\nentry = QlSyncUpdateParams\ncode = 0x204\n");
+    sim.writeConfig(kChannelBoards + "[fault]\nentry = QlSyncUpdateParams\ncode = 0x204\n");
     open();
     openChannels([&](QDialog& d) {
         select(d, 1);
@@ -363,7 +359,7 @@ TEST_P(ChannelDialog, OkWritesTheCounterClockOutputsUnlessTheBoardHoldsThem) {
     };
     for (const Case& c : {Case{false, 7}, Case{true, 8}}) {
         SCOPED_TRACE(c.held ? "bit 6 set" : "bit 6 clear");
-        std::string config = kBoards;
+        std::string config = kChannelBoards;
         if (c.held) config.insert(config.find("[board]", config.find("[board]") + 1), "pxi = 1\n");
         sim.writeConfig(config);
         open();
@@ -478,7 +474,7 @@ TEST_P(DsaChannelDialog, AChannelWithoutAmplifierIsRegisteredWithItsGainOnly) {
 }
 
 TEST_P(DsaChannelDialog, TheLastBoardOfTheListDecidesWhetherTheGainPanelShows) {
-    sim.writeConfig(kBoards + "[board]\nmodel = 0x2110\nseq_no = 3\nai = 4\npacked = 0\n");
+    sim.writeConfig(kChannelBoards + "[board]\nmodel = 0x2110\nseq_no = 3\nai = 4\npacked = 0\n");
     open();
     openChannels([&](QDialog& d) {
         EXPECT_TRUE(control<QFrame>(d, "pnlAIProp").isHidden());

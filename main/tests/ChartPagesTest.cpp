@@ -20,7 +20,7 @@
 namespace {
 
 // One board with analog, counter and digital inputs.
-const char* const kOneBoard = R"(
+const char* const kChartBoard = R"(
 [board]
 model = 0x1120
 seq_no = 0x0001
@@ -30,7 +30,7 @@ ctr = 4
 di = 2
 )";
 
-QStringList texts(const QListWidget& list) {
+QStringList listTexts(const QListWidget& list) {
     QStringList out;
     for (int i = 0; i < list.count(); ++i)
         out << list.item(i)->text();
@@ -79,7 +79,7 @@ QStringList headers(const QTableWidget& grid) {
 
 class ChartPages : public MainWindowTest {
 protected:
-    ChartPages() : MainWindowTest(kOneBoard) {}
+    ChartPages() : MainWindowTest(kChartBoard) {}
 
     void SetUp() override {
         open();
@@ -128,11 +128,11 @@ TEST_P(ChartPages, NumberedAnalogChannelsGetASeriesAndACheckedEntry) {
     window->SetUpPages();
 
     EXPECT_EQ(window->Chart1->seriesCount(), 2);
-    EXPECT_EQ(texts(*window->lstSeriesList), (QStringList{"CH #5", "CH #2"}));
+    EXPECT_EQ(listTexts(*window->lstSeriesList), (QStringList{"CH #5", "CH #2"}));
     EXPECT_EQ(checks(*window->lstSeriesList), (std::vector<bool>{true, true}));
     if (daq()) {
         EXPECT_EQ(window->Chart2->seriesCount(), 2);
-        EXPECT_EQ(texts(*window->lstFFTSeries), (QStringList{"CH #5", "CH #2"}));
+        EXPECT_EQ(listTexts(*window->lstFFTSeries), (QStringList{"CH #5", "CH #2"}));
         EXPECT_EQ(checks(*window->lstFFTSeries), (std::vector<bool>{true, true}));
         EXPECT_EQ(window->lstFFTSeries->currentRow(), 0);
         EXPECT_EQ(window->FCurFFTIndex, 0);
@@ -145,7 +145,7 @@ TEST_P(ChartPages, NumberedAnalogChannelsGetASeriesAndACheckedEntry) {
     analog({7}, 1);
     window->SetUpPages();
     EXPECT_EQ(window->Chart1->seriesCount(), 1);
-    EXPECT_EQ(texts(*window->lstSeriesList), QStringList{"CH #7"});
+    EXPECT_EQ(listTexts(*window->lstSeriesList), QStringList{"CH #7"});
     if (daq()) {
         EXPECT_EQ(window->Chart2->seriesCount(), 1);
     }

@@ -61,7 +61,7 @@ uint64_t pulses(uint64_t hz) {
 const uint64_t kInput = waveforms::counterInputHz(0, 0);
 
 // Chooses the item carrying `code` as the user would.
-void choose(QWidget& d, const char* name, int code) {
+void chooseCode(QWidget& d, const char* name, int code) {
     auto& combo = control<QComboBox>(d, name);
     const int item = combo.findData(code);
     if (item < 0) throw std::runtime_error(std::string("no code in ") + name);
@@ -83,9 +83,6 @@ void chooseText(QWidget& d, const char* name, const char* text) {
     if (item < 0) throw std::runtime_error(std::string("no ") + text + " in " + name);
     combo.setCurrentIndex(item);
     Q_EMIT combo.activated(item);
-}
-void type(QWidget& d, const char* name, const char* text) {
-    control<QLineEdit>(d, name).setText(QString::fromLatin1(text));
 }
 
 // A clock of the board's own, set up in "Clock Setup" and routed to a counter's source; the
@@ -154,7 +151,7 @@ protected:
             runWith(
                 [&](QDialog& d) {
                     chooseItem(d, "cmbCounterType", 0);
-                    choose(d, "cmbSourceSel", c.sourceSel);
+                    chooseCode(d, "cmbSourceSel", c.sourceSel);
                 },
                 0, c.clocks);
             EXPECT_EQ(cell(0, 1), QString::number(waveforms::events(
@@ -181,13 +178,13 @@ TEST_P(CounterPage, TheGridShowsWhatTheSetUpCounts) {
         {"events of the 40 MHz test timebase",
          [](QDialog& d) {
              chooseItem(d, "cmbCounterType", 0);
-             choose(d, "cmbSourceSel", waveforms::kSourceTestTimebase40M);
+             chooseCode(d, "cmbSourceSel", waveforms::kSourceTestTimebase40M);
          },
          pulses(40000000)},
         {"events on the inverted source",
          [](QDialog& d) {
              chooseItem(d, "cmbCounterType", 1);
-             choose(d, "cmbSourceSel", 1);
+             chooseCode(d, "cmbSourceSel", 1);
              click(d, "chkSourceInv");
          },
          waveforms::eventsInverted(kShownScan, kInput, kTimebase, kRateDivisor)},
@@ -199,15 +196,15 @@ TEST_P(CounterPage, TheGridShowsWhatTheSetUpCounts) {
          (0 - pulses(kInput)) & mask},
         {"time at 20 MHz",
          [](QDialog& d) {
-             choose(d, "cmbCounterType", 2);
+             chooseCode(d, "cmbCounterType", 2);
              chooseItem(d, "cmbTransferMode", 2);
          },
          pulses(20000000)},
-        {"X2 encoder", [](QDialog& d) { choose(d, "cmbCounterType", 10); }, pulses(2 * kInput)},
-        {"X4 encoder", [](QDialog& d) { choose(d, "cmbCounterType", 11); }, pulses(4 * kInput)},
+        {"X2 encoder", [](QDialog& d) { chooseCode(d, "cmbCounterType", 10); }, pulses(2 * kInput)},
+        {"X4 encoder", [](QDialog& d) { chooseCode(d, "cmbCounterType", 11); }, pulses(4 * kInput)},
         {"single period at 40 MHz",
          [](QDialog& d) {
-             choose(d, "cmbCounterType", 3);
+             chooseCode(d, "cmbCounterType", 3);
              chooseItem(d, "cmbTransferMode", 1);
          },
          waveforms::tickHz(1) / kInput},
@@ -263,7 +260,7 @@ TEST_P(CounterPage, ClockOutputsAreSentAndCounted) {
         runWith(
             [&](QDialog& d) {
                 chooseItem(d, "cmbCounterType", 0);
-                choose(d, "cmbSourceSel", waveforms::kSourceClockOut0);
+                chooseCode(d, "cmbSourceSel", waveforms::kSourceClockOut0);
                 auto& boards = control<QListWidget>(d, "lstCounterBoardList");
                 ASSERT_EQ(boards.count(), 1);
                 boards.setCurrentRow(0);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const std::string kBoards = R"(
+const std::string kGuardedBoard = R"(
 [board]
 model = 0x4190
 seq_no = 0x0011
@@ -33,7 +33,7 @@ ctr = 8
 
 class EepromWritesGuarded : public MainWindowTest {
 protected:
-    EepromWritesGuarded() : MainWindowTest(kBoards) {}
+    EepromWritesGuarded() : MainWindowTest(kGuardedBoard) {}
 
     // What the boards keep across power cycles: every file of the substitute's state folder.
     std::map<QString, QByteArray> stored() const {

@@ -30,7 +30,7 @@ namespace {
 
 namespace waveforms = sim::waveforms;
 
-const char* const kOneBoard = R"(
+const char* const kReadThreadBoard = R"(
 [clock]
 pacing = manual
 [board]
@@ -47,7 +47,7 @@ using AdvanceFn = bool (*)(uint32_t, uint32_t);
 
 class ReadThread : public MainWindowTest {
 protected:
-    explicit ReadThread(const std::string& config = kOneBoard) : MainWindowTest(config) {}
+    explicit ReadThread(const std::string& config = kReadThreadBoard) : MainWindowTest(config) {}
 
     // A window with the given analog channels registered and configured for 1000 Hz.
     void prepare(std::initializer_list<uint32_t> analog, const QString& scanSize = "50") {
@@ -369,7 +369,7 @@ TEST_P(ReadThread, AFailedReadEndsTheRunWithTheLibrarysMessage) {
         SCOPED_TRACE(c.name);
         window.reset();
         recorder.messages.clear();
-        sim.writeConfig(std::string(kOneBoard) + c.fault);
+        sim.writeConfig(std::string(kReadThreadBoard) + c.fault);
         prepare({0});
         if (c.blocks == 0) {
             window->btnStart->click();

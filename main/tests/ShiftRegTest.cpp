@@ -11,7 +11,7 @@
 namespace {
 
 // Board 0 has no shift register; board 1 is an 0824 with amplifier inputs.
-const char* const kBoards = R"(
+const char* const kShiftRegBoards = R"(
 [board]
 model = 0x1210
 seq_no = 0x81
@@ -26,7 +26,7 @@ resolution = 24
 
 class ShiftReg : public MainWindowTest {
 protected:
-    ShiftReg() : MainWindowTest(kBoards) {}
+    ShiftReg() : MainWindowTest(kShiftRegBoards) {}
 
     // Opens the dialog on board 1; `edit` runs while it is shown, then Ok or Cancel.
     void runDialog(const std::function<void(TfrmShiftRegCtrlDlg&)>& edit, bool ok) {

@@ -13,7 +13,7 @@
 namespace {
 
 // Board 0 supports everything the writers touch; board 1 is an older dynamic-signal model.
-const char* const kBoards = R"(
+const char* const kWriterBoards = R"(
 [board]
 model = 0x3420
 seq_no = 0x51
@@ -40,7 +40,7 @@ struct WriterCase {
 
 class Writers : public MainWindowTest {
 protected:
-    Writers() : MainWindowTest(kBoards) {}
+    Writers() : MainWindowTest(kWriterBoards) {}
 };
 
 std::vector<WriterCase> cases() {

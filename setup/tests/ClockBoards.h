@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -52,9 +51,6 @@ inline void choose(QWidget& w, const char* combo, const char* text) {
 inline void check(QWidget& w, const char* box, bool on = true) {
     QCheckBox* b = &control<QCheckBox>(w, box);
     if (b->isChecked() != on) b->click();
-}
-inline void type(QWidget& w, const char* edit, const char* text) {
-    control<QLineEdit>(w, edit).setText(QString::fromLatin1(text));
 }
 
 // The board's clock parameters as it holds them: flags by their low byte, absent ones missing.

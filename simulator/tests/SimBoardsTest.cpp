@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kThreeBoards = R"(
+const char* const kDescribedBoards = R"(
 [board]
 model = 0x1120
 board_type = 0x0101
@@ -50,7 +50,7 @@ di = 1
 
 class SimBoards : public SimLibraryTest {
 protected:
-    SimBoards() : SimLibraryTest(kThreeBoards) {}
+    SimBoards() : SimLibraryTest(kDescribedBoards) {}
 };
 
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kReset = 0x80000000, kErase = 0x1, kPage = 0x2, kSum = 0x4, kBusy = 0x80;
 
 // Busy times in microseconds on the test's clock; board 1 has a small flash.
-const char* const kBoards = R"(
+const char* const kFlashBoards = R"(
 [clock]
 pacing = manual
 [board]
@@ -39,7 +39,7 @@ checksum_us = 40
 
 class SimFlash : public SimLibraryTest {
 protected:
-    explicit SimFlash(const std::string& config = kBoards) : SimLibraryTest(config) {}
+    explicit SimFlash(const std::string& config = kFlashBoards) : SimLibraryTest(config) {}
 
     uint32_t control() const { return daq() ? 0x60 : 0x200C; }
     uint32_t read(uint32_t board, uint32_t offset) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kBoards = R"(
+const char* const kRegisterMapBoards = R"(
 [board]
 model = 0x1120
 board_type = 0x0102
@@ -22,7 +22,7 @@ pxi = 1
 
 class SimRegisterMap : public SimLibraryTest {
 protected:
-    SimRegisterMap() : SimLibraryTest(kBoards) {}
+    SimRegisterMap() : SimLibraryTest(kRegisterMapBoards) {}
 
     // Each program reaches the registers through its own entries.
     uint32_t read(uint32_t board, uint32_t bar, uint32_t offset) {
