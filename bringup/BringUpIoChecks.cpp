@@ -31,7 +31,7 @@ TCheck Result(CheckResult result, QString measured, QString expected, QString de
     return {{}, result, std::move(measured), std::move(expected), std::move(detail)};
 }
 
-TCheck Skipped(QString why) {
+TCheck NotRun(QString why) {
     return Result(CheckResult::Skipped, QStringLiteral("not run"), {}, std::move(why));
 }
 
@@ -56,7 +56,7 @@ QString Hex2(uint32_t value) {
 TCheck TestTimebaseCounter(const TBoardContext& c) {
     if (!c.spec) return NoRecords(c);
     if (!c.spec->SupportCTR || c.spec->MaxChannelCountCTR == 0)
-        return Skipped(QStringLiteral("the board has no counters"));
+        return NotRun(QStringLiteral("the board has no counters"));
     const double tolerance = c.limits.counterTolerancePpm;
     const QString expected = QStringLiteral("10 MHz within ±%1 ppm").arg(tolerance);
     TBoardRun run(c.program, c.board);
@@ -99,7 +99,7 @@ TCheck DoDiLoopback(const TBoardContext& c) {
     if (!c.spec) return NoRecords(c);
     const auto channels = uint32_t(std::max(QlGetMaxChannelCountDI(c.board), 0));
     if (!c.spec->SupportDI || channels == 0)
-        return Skipped(QStringLiteral("the board has no digital inputs"));
+        return NotRun(QStringLiteral("the board has no digital inputs"));
     std::vector<uint32_t> driving;
     for (uint32_t ch = 0; ch < channels; ++ch) {
         TDiProperty p;
@@ -107,7 +107,7 @@ TCheck DoDiLoopback(const TBoardContext& c) {
             driving.push_back(ch);
     }
     if (driving.empty())
-        return Skipped(QStringLiteral("no DI channel drives outputs onto its inputs"));
+        return NotRun(QStringLiteral("no DI channel drives outputs onto its inputs"));
 
     std::vector<uint8_t> patterns{0x00, 0xFF, 0x55, 0xAA};
     for (int bit = 0; bit < 8; ++bit)
@@ -198,11 +198,11 @@ struct TConnectorsBack {
 // In each calibration mode every analog input reads the mode's reference level.
 TCheck CalibrationReferences(const TBoardContext& c) {
     if (!isDsa(c.program))
-        return Skipped(QStringLiteral("the board keeps its calibration per input range and has "
-                                      "no calibration modes"));
+        return NotRun(QStringLiteral("the board keeps its calibration per input range and has "
+                                     "no calibration modes"));
     if (!c.spec) return NoRecords(c);
     const auto channels = uint32_t(std::max(QlGetMaxChannelCount(c.board), 0));
-    if (channels == 0) return Skipped(QStringLiteral("the board has no analog inputs"));
+    if (channels == 0) return NotRun(QStringLiteral("the board has no analog inputs"));
     const double tolerance = c.limits.aiTolerancePercent;
     const QString expected =
         QStringLiteral("each mode's reference level within ±%1 %").arg(tolerance);

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 TReadWriteGroup MakeReadWriteGroup() {
     TReadWriteGroup g;
     g.box = named<QGroupBox>("grpReadWrite", QStringLiteral("Read/Write"));
@@ -67,4 +69,8 @@ TBoardSelectGroup MakeBoardSelectGroup() {
 
 uint32_t HexEntry(const QLineEdit* edit) {
     return uint32_t(HexToInt(edit->text().trimmed()));
+}
+
+void ThrowEepromNotReady() {
+    throw std::runtime_error("EEPROM is not ready");
 }

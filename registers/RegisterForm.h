@@ -42,3 +42,6 @@ TBoardSelectGroup MakeBoardSelectGroup();
 // The edit's text without surrounding blanks, read as hexadecimal without prefix; raises the
 // platform's conversion error when it is none.
 uint32_t HexEntry(const QLineEdit* edit);
+
+// Raises the failure an EEPROM or chip access reports when the device does not answer.
+[[noreturn]] void ThrowEepromNotReady();

@@ -14,8 +14,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace {
 
 constexpr uint32_t kCounterDevice = 4;
@@ -25,10 +23,6 @@ constexpr int kEepromChip = 1;
 constexpr uint32_t kFirstChipNo = 5;
 const char* const kChipNames[7] = {
     "Register", "Eeprom", "temp", "trg", "CAL (Ch0-Ch7)", "CAL (CH8-CH15)", "CAL (PXI_GA SEL)"};
-
-[[noreturn]] void notReady() {
-    throw std::runtime_error("EEPROM is not ready");
-}
 
 } // namespace
 
@@ -124,7 +118,7 @@ void TfrmReadWriteRegCtr::ReadI2c() {
     const bool read = chip <= kEepromChip
                           ? QlReadEepromExDaq(board, uint32_t(chip), side, 0, address, &value)
                           : QlReadChip(board, kFirstChipNo + uint32_t(chip - 2), address, &value);
-    if (!read) notReady();
+    if (!read) ThrowEepromNotReady();
     txtData->setText(IntToHex(value & 0xFFFF, 4));
 }
 
@@ -137,5 +131,6 @@ void TfrmReadWriteRegCtr::WriteI2c() {
     const auto board = uint32_t(FCurrBoardNo);
     const auto side = uint8_t(rbSub->isChecked() ? 1 : 0);
     if (chip == kEepromChip) return FEepromWrite(FCurrBoardNo, 1, side, address, uint16_t(value));
-    if (!QlWriteChip(board, kFirstChipNo + uint32_t(chip - 2), address, value)) notReady();
+    if (!QlWriteChip(board, kFirstChipNo + uint32_t(chip - 2), address, value))
+        ThrowEepromNotReady();
 }

@@ -16,16 +16,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace {
 
 constexpr uint32_t kDevicePll = 1;
 constexpr uint32_t kDeviceMainPort = 2;
-
-[[noreturn]] void notReady() {
-    throw std::runtime_error("EEPROM is not ready");
-}
 
 } // namespace
 
@@ -164,7 +158,8 @@ void TfrmReadWriteRegI2C::btnReadClick() {
     const uint32_t address = HexEntry(txtAddr);
     const uint32_t device = DeviceNo();
     uint32_t value = 0;
-    if (!QlReadEepromExDsa(uint32_t(FCurrBoardNo), device, 0, address, &value)) notReady();
+    if (!QlReadEepromExDsa(uint32_t(FCurrBoardNo), device, 0, address, &value))
+        ThrowEepromNotReady();
     txtData->setText(
         IntToHex(device == kDevicePll ? value & 0xFF : value, device == kDevicePll ? 2 : 8));
 }
@@ -176,7 +171,8 @@ void TfrmReadWriteRegI2C::btnWriteClick() {
     // The memory devices hold 16-bit words.
     if (IsEepromDevice(Program::Dsa, device))
         return FEepromWrite(FCurrBoardNo, device, 0, address, uint16_t(value));
-    if (!QlWriteEepromExDsa(uint32_t(FCurrBoardNo), device, 0, address, value)) notReady();
+    if (!QlWriteEepromExDsa(uint32_t(FCurrBoardNo), device, 0, address, value))
+        ThrowEepromNotReady();
 }
 
 void TfrmReadWriteRegI2C::btnReadMainPortClick() {
@@ -185,6 +181,6 @@ void TfrmReadWriteRegI2C::btnReadMainPortClick() {
         if (QlReadEepromExDsa(uint32_t(FCurrBoardNo), kDeviceMainPort, 0, uint32_t(2 * i), &value))
             edMainPort[i]->setText(IntToHex(value & 0xFFFF, 4));
         else
-            runGuarded(this, [] { notReady(); });
+            runGuarded(this, [] { ThrowEepromNotReady(); });
     }
 }

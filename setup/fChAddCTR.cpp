@@ -174,7 +174,7 @@ int typeRowOfKind(int32_t kind) {
     return -1;
 }
 
-QComboBox* codeList(const char* name, std::span<const TCounterPin> rows) {
+QComboBox* pinList(const char* name, std::span<const TCounterPin> rows) {
     auto* c = named<QComboBox>(name);
     addPins(c, rows);
     return c;
@@ -245,8 +245,8 @@ void TfrmChAdd::buildCTRPage(QWidget* page) {
     chkEncChannelAHigh = box("chkEncChannelAHigh", "Channel A High");
     chkEncChannelBHigh = box("chkEncChannelBHigh", "Channel B High");
     grbxSubChan = named<QGroupBox>("grbxSubChan", QStringLiteral("Sub Counter Channel Settings"));
-    cmbSubCtrSigType = codeList("cmbSubCtrSigType", kSubSignals);
-    cmbSubCtrMode = codeList("cmbSubCtrMode", kSubModes);
+    cmbSubCtrSigType = pinList("cmbSubCtrSigType", kSubSignals);
+    cmbSubCtrMode = pinList("cmbSubCtrMode", kSubModes);
 
     auto* head = new QGridLayout;
     head->addWidget(lblCtrChannelNo, 0, 0, 1, 2);

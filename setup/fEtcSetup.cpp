@@ -31,11 +31,11 @@ const char* const kSenseGains[] = {"x1", "x2", "x4", "x8"};
 
 // Item k of a list is code first + k; showing an unknown code selects nothing, storing with
 // nothing selected takes the first code.
-void showCode(QComboBox* c, int32_t code, int32_t first) {
+void showItemCode(QComboBox* c, int32_t code, int32_t first) {
     const int32_t item = code - first;
     c->setCurrentIndex(item >= 0 && item < c->count() ? item : -1);
 }
-int32_t storedCode(const QComboBox* c, int32_t first) {
+int32_t storedItemCode(const QComboBox* c, int32_t first) {
     return first + std::max(c->currentIndex(), 0);
 }
 
@@ -203,7 +203,7 @@ void TfrmEtcSetup::FillDaq(TBoardInfo& info) {
             info.SenseInfo[g].UseExtGND = ParamFlag(read(QlParam::SenseExtGnd(g)));
     }
     chkUseExtTrigger->setChecked(info.UseExtTrigger);
-    showCode(cmbExtTrigger_Mode, info.ExtTrigger.Mode, kFirstStartMode);
+    showItemCode(cmbExtTrigger_Mode, info.ExtTrigger.Mode, kFirstStartMode);
     chkUseOutputMode->setChecked(info.ExtTrigger.UseOutput);
     chkInvert->setChecked(info.ExtTrigger.Invert);
     chkUseExtTriggerClick();
@@ -214,7 +214,7 @@ void TfrmEtcSetup::FillDaq(TBoardInfo& info) {
     chkUseExtraCtr->setChecked(info.SpecInfo.SupportExtraCtr && info.UseExtraCtr);
     for (int k = 0; k < 4; ++k) {
         chkExtGnd[k]->setChecked(info.SenseInfo[k].UseExtGND);
-        showCode(cmbSenseGain[k], info.SenseInfo[k].Gain, 0);
+        showItemCode(cmbSenseGain[k], info.SenseInfo[k].Gain, 0);
     }
     const bool master = FHost.SelectedBoard() == 0 && info.Master;
     chkSetMaster->setVisible(master);
@@ -246,7 +246,8 @@ void TfrmEtcSetup::FillDsa(const TBoardInfo& info) {
 
 void TfrmEtcSetup::StoreDaq(TBoardInfo& info) const {
     info.UseExtTrigger = chkUseExtTrigger->isChecked();
-    if (info.UseExtTrigger) info.ExtTrigger.Mode = storedCode(cmbExtTrigger_Mode, kFirstStartMode);
+    if (info.UseExtTrigger)
+        info.ExtTrigger.Mode = storedItemCode(cmbExtTrigger_Mode, kFirstStartMode);
     info.ExtTrigger.UseOutput = chkUseOutputMode->isChecked();
     info.ExtTrigger.Invert = chkUseOutputMode->isChecked() && chkInvert->isChecked();
     info.UseDioOutput = chkUseDioOutput->isChecked();
@@ -254,7 +255,7 @@ void TfrmEtcSetup::StoreDaq(TBoardInfo& info) const {
     info.UseExtraCtr = chkUseExtraCtr->isChecked();
     for (int k = 0; k < 4; ++k) {
         info.SenseInfo[k].UseExtGND = chkExtGnd[k]->isChecked();
-        info.SenseInfo[k].Gain = storedCode(cmbSenseGain[k], 0);
+        info.SenseInfo[k].Gain = storedItemCode(cmbSenseGain[k], 0);
     }
 }
 
