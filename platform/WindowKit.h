@@ -27,6 +27,15 @@ template <class T, class... Args> T* named(const char* name, Args&&... args) {
     return control;
 }
 
+// Calls a signal's handler with the signal's arguments, or with none when it takes none.
+template <class Handler, class... Args>
+void callWithArgumentsItTakes(const Handler& handler, const Args&... args) {
+    if constexpr (std::is_invocable_v<const Handler&, const Args&...>)
+        handler(args...);
+    else
+        handler();
+}
+
 // Connects a signal to a handler that runs inside the general error handler: an error the
 // handler raises is shown in a box over `window` and goes no further. The handler gets the
 // signal's arguments, or none when it takes none. The connection ends with `window`.
@@ -34,12 +43,7 @@ template <class Sender, class Signal, class Handler>
 QMetaObject::Connection onSignal(QWidget* window, Sender* sender, Signal signal, Handler handler) {
     return QObject::connect(
         sender, signal, window, [window, handler = std::move(handler)](const auto&... args) {
-            runGuarded(window, [&] {
-                if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
-                    handler(args...);
-                else
-                    handler();
-            });
+            runGuarded(window, [&] { callWithArgumentsItTakes(handler, args...); });
         });
 }
 

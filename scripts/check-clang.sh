@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 clang=${CLANGXX:-clang++}
 jobs=${JOBS:-$(nproc)}
 # shellcheck disable=SC2207
-# The version numbers CMake gives platform/ are placeholders here.
+# The values CMake defines for some folders (version numbers, install folder, application id)
+# are placeholders here.
 flags=(-std=c++20 -fPIC -Wall -Wextra -Werror -fsyntax-only -I. -DQT_NO_DEBUG
        -DQL_VERSION_MAJOR=0 -DQL_VERSION_MINOR=0 -DQL_VERSION_PATCH=0 -DQL_VERSION_TWEAK=0
+       -DQL_VERSION='"0"' -DQL_PROGRAM_FOLDER='"lib/qltest"' -DQL_APP_ID_PREFIX='"org.example"'
        $(pkg-config --cflags Qt6Widgets Qt6SerialPort))
 git ls-files -z '*.cpp' ':!:*/tests/*' ':!:bench/*' |
   xargs -0 -P "$jobs" -n 4 "$clang" "${flags[@]}"
