@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++-multilib mold
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
-  xvfb xauth x11-apps imagemagick clang-format
+  xvfb xauth x11-apps imagemagick clang clang-format
   dpkg-dev file lintian librsvg2-bin desktop-file-utils appstream
 )
 
